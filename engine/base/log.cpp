@@ -1,0 +1,66 @@
+#include "engine/base/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace eng {
+
+namespace {
+std::mutex& logMutex() { static std::mutex m; return m; }
+LogSink& sink() { static LogSink s; return s; }
+LogLevel& threshold() { static LogLevel l = LogLevel::Debug; return l; }
+
+std::string format(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    if (n < 0) return fmt;
+    std::vector<char> buf(size_t(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), fmt, ap);
+    return std::string(buf.data(), size_t(n));
+}
+}  // namespace
+
+void logLevel(LogLevel level, const char* tag, const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex());
+    if (level < threshold()) return;
+    if (sink()) {
+        sink()(level, tag, line);
+        return;
+    }
+    static const char* names[] = {"D", "I", "E"};
+    std::fprintf(stderr, "%s/%s: %s\n", names[int(level)], tag, line.c_str());
+}
+
+void log(const char* tag, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string line = format(fmt, ap);
+    va_end(ap);
+    logLevel(LogLevel::Debug, tag, line);
+}
+
+void logError(const char* tag, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string line = format(fmt, ap);
+    va_end(ap);
+    logLevel(LogLevel::Error, tag, line);
+}
+
+LogSink setLogSink(LogSink s) {
+    std::lock_guard<std::mutex> lock(logMutex());
+    LogSink old = std::move(sink());
+    sink() = std::move(s);
+    return old;
+}
+
+void setLogThreshold(LogLevel level) {
+    std::lock_guard<std::mutex> lock(logMutex());
+    threshold() = level;
+}
+
+}  // namespace eng

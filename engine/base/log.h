@@ -1,0 +1,22 @@
+#pragma once
+// The debug log: tagged lines, written to stderr on the desktop. Tests may
+// install a sink to see what was logged.
+#include <functional>
+#include <string>
+
+namespace eng {
+
+enum class LogLevel { Debug, Info, Error };
+
+// printf-style; one call is one line (a trailing newline is not needed).
+void log(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void logError(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void logLevel(LogLevel level, const char* tag, const std::string& line);
+
+using LogSink = std::function<void(LogLevel, const std::string& tag, const std::string& line)>;
+// Replaces the sink (an empty function restores stderr); returns the previous one.
+LogSink setLogSink(LogSink sink);
+// Lines below this level are dropped before they reach the sink.
+void setLogThreshold(LogLevel level);
+
+}  // namespace eng

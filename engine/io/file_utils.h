@@ -1,0 +1,45 @@
+#pragma once
+// Asset lookup and the writable directory. Relative paths resolve against the
+// search paths in order; absolute paths are used as they are.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/value.h"
+
+namespace eng {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+    static void reset();  // back to no search paths (tests)
+
+    void addSearchPath(const std::string& path, bool front = false);
+    void setSearchPaths(const std::vector<std::string>& paths);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+    // The full path of an existing file, or "" when it is found nowhere.
+    std::string fullPathForFilename(const std::string& filename) const;
+    bool isFileExist(const std::string& filename) const;
+
+    // Ends with '/'. Created on first use.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& dir);
+
+    bool removeFile(const std::string& path) const;
+    std::optional<std::vector<uint8_t>> getDataFromFile(const std::string& filename) const;
+    std::optional<std::string> getStringFromFile(const std::string& filename) const;
+    // Writes to a temporary file in the same folder, flushes, then renames, so
+    // a reader never sees a half-written file.
+    bool writeFileAtomically(const std::string& fullPath, const void* data, size_t size) const;
+
+    // XML property list whose root is a dictionary; empty (and a log line naming
+    // the file and the problem) when the file is missing or malformed.
+    ValueMap getValueMapFromFile(const std::string& filename) const;
+
+private:
+    std::vector<std::string> searchPaths_;
+    std::string writablePath_;
+};
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/render/texture.h"
+
+namespace eng {
+
+// Decoded pictures by full path. Background loads decode on a worker thread;
+// their completions are delivered on the main thread (through the scene
+// driver's tick), also when a file fails to load (with a null texture).
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    static void reset();
+
+    // Synchronous; null (and a log line naming the file) on failure.
+    RefPtr<Texture2D> addImage(const std::string& filename);
+    void addImageAsync(const std::string& filename, std::function<void(Texture2D*)> completion);
+    Texture2D* getTextureForKey(const std::string& filename) const;
+    void removeTextureForKey(const std::string& filename);
+    void removeAllTextures();
+    // Blocks until every background load has been decoded (its completion is
+    // still delivered by the next tick). For tests and orderly shutdown.
+    void waitForBackgroundLoads();
+
+private:
+    TextureCache();
+    ~TextureCache();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    friend struct std::default_delete<TextureCache>;
+};
+
+// A named rectangle of a texture (sprite sheets).
+class SpriteFrame : public Ref {
+public:
+    static RefPtr<SpriteFrame> create(const RefPtr<Texture2D>& texture, const IntRect& rect);
+    Texture2D* getTexture() const { return texture_.get(); }
+    const IntRect& getRect() const { return rect_; }
+private:
+    RefPtr<Texture2D> texture_;
+    IntRect rect_;
+};
+
+// Sprite sheets: a property list naming frames of one picture (format in docs/).
+class SpriteFrameCache {
+public:
+    static SpriteFrameCache* getInstance();
+    static void reset();
+    void addSpriteFramesWithFile(const std::string& plist);
+    void removeSpriteFramesFromFile(const std::string& plist);
+    void addSpriteFrame(const RefPtr<SpriteFrame>& frame, const std::string& name);
+    SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+private:
+    std::map<std::string, RefPtr<SpriteFrame>> frames_;
+};
+
+}  // namespace eng

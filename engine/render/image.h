@@ -1,0 +1,41 @@
+#pragma once
+// Pixel buffers of the software renderer.
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/math.h"
+
+namespace eng {
+
+// Premultiplied RGBA8, row 0 at the top, 4 bytes per pixel, no padding.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+
+    Image() = default;
+    Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4, 0) {}
+    bool empty() const { return width <= 0 || height <= 0; }
+    uint8_t* row(int y) { return pixels.data() + size_t(y) * size_t(width) * 4; }
+    const uint8_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width) * 4; }
+    Color4B at(int x, int y) const {
+        const uint8_t* p = row(y) + size_t(x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+// Coverage 0..255 per pixel, same layout as Image (one byte per pixel).
+struct Mask {
+    int width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+
+    Mask() = default;
+    Mask(int w, int h, uint8_t fill = 0) : width(w), height(h), coverage(size_t(w) * size_t(h), fill) {}
+    uint8_t at(int x, int y) const { return coverage[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Integer pixel rectangle (x right, y down).
+struct IntRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+}  // namespace eng

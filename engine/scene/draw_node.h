@@ -1,0 +1,30 @@
+#pragma once
+#include "engine/render/capsule_layer.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+// Segments with round caps, anti-aliased, kept as a growing raster so a frame
+// costs the same however many segments were added.
+class DrawNode : public Node {
+public:
+    static RefPtr<DrawNode> create();
+    // Thick line from a to b (node space) with semicircular caps of `radius`.
+    void drawSegment(Vec2 a, Vec2 b, float radius, const Color4F& color);
+    void drawDot(Vec2 p, float radius, const Color4F& color) { drawSegment(p, p, radius, color); }
+    void clear();
+    // Width of hairlines drawn by line primitives; kept for callers that set it.
+    void setLineWidth(float w) { lineWidth_ = w; }
+    float getLineWidth() const { return lineWidth_; }
+    size_t getSegmentCount() const { return segments_; }
+    const CapsuleLayer& getLayer() const { return layer_; }
+
+    void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+
+private:
+    CapsuleLayer layer_;
+    float lineWidth_ = 1;
+    size_t segments_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,158 @@
+#pragma once
+// The scene graph node. Coordinates are design points (origin bottom left,
+// y up); rotation is in degrees clockwise; children draw in (local z-order,
+// order of arrival). The parent owns its children.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/base/ref.h"
+
+namespace eng {
+
+class Action;
+class DrawContext;
+
+class Node : public Ref {
+public:
+    static RefPtr<Node> create();
+    Node();
+    ~Node() override;
+    // Build step of the two-phase factories; returns false when building fails.
+    virtual bool init() { return true; }
+
+    // --- geometry ---
+    void setPosition(Vec2 p);
+    void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    const Vec2& getPosition() const { return position_; }
+    void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
+    void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
+    float getPositionX() const { return position_.x; }
+    float getPositionY() const { return position_.y; }
+    void setAnchorPoint(Vec2 a);
+    const Vec2& getAnchorPoint() const { return anchor_; }
+    virtual void setContentSize(const Size& s);
+    const Size& getContentSize() const { return contentSize_; }
+    void setScale(float s) { setScaleX(s); setScaleY(s); }
+    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+    void setScaleX(float s);
+    void setScaleY(float s);
+    float getScale() const { return scaleX_; }  // the x scale, as callers use it
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    void setRotation(float degreesClockwise);
+    float getRotation() const { return rotation_; }
+    // When set, position places the bottom-left corner and the anchor is ignored
+    // for positioning (rotation and scale still pivot around the anchor).
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
+
+    // Transform of this node's space into its parent's / the world's (design) space.
+    Affine getNodeToParentTransform() const;
+    Affine getNodeToWorldTransform() const;
+    Affine getWorldToNodeTransform() const;
+    Vec2 convertToNodeSpace(Vec2 world) const;
+    Vec2 convertToWorldSpace(Vec2 local) const;
+    // The content rectangle transformed into the parent's space.
+    Rect getBoundingBox() const;
+
+    // --- appearance ---
+    void setVisible(bool v) { visible_ = v; }
+    bool isVisible() const { return visible_; }
+    // Tint, multiplied into the texels of what this node draws (not inherited).
+    virtual void setColor(const Color3B& c) { color_ = c; }
+    const Color3B& getColor() const { return color_; }
+    // 0..255, multiplied into the alpha of what this node draws (not inherited).
+    virtual void setOpacity(uint8_t o) { opacity_ = o; }
+    uint8_t getOpacity() const { return opacity_; }
+
+    // --- identity ---
+    void setTag(int t) { tag_ = t; }
+    int getTag() const { return tag_; }
+    void setName(const std::string& n) { name_ = n; }
+    const std::string& getName() const { return name_; }
+
+    // --- ordering ---
+    void setLocalZOrder(int z);
+    int getLocalZOrder() const { return localZ_; }
+    // Nodes with a non-zero global z-order are drawn after (positive) or before
+    // (negative) all nodes of global z 0, sorted by it, stable in tree order.
+    void setGlobalZOrder(float z) { globalZ_ = z; }
+    float getGlobalZOrder() const { return globalZ_; }
+
+    // --- tree ---
+    void addChild(const RefPtr<Node>& child);
+    void addChild(const RefPtr<Node>& child, int localZOrder);
+    void addChild(const RefPtr<Node>& child, int localZOrder, int tag);
+    void addChild(const RefPtr<Node>& child, int localZOrder, const std::string& name);
+    // Removal stops the child's actions and timers (and its descendants').
+    void removeChild(Node* child);
+    void removeFromParent();
+    void removeAllChildren();
+    void removeChildByName(const std::string& name);
+    void removeChildByTag(int tag);
+    Node* getChildByName(const std::string& name) const;  // direct children only
+    Node* getChildByTag(int tag) const;
+    template <class T> T* getChildByName(const std::string& name) const {
+        return dynamic_cast<T*>(getChildByName(name));
+    }
+    // Children in drawing order (local z-order, then arrival).
+    const std::vector<RefPtr<Node>>& getChildren() const;
+    size_t getChildrenCount() const { return children_.size(); }
+    Node* getParent() const { return parent_; }
+    // The scene at the root of this node's tree when it is running, else null.
+    bool isRunning() const { return running_; }
+
+    // --- actions and timers (run by the scene driver's action manager and scheduler) ---
+    Action* runAction(const RefPtr<Action>& action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    size_t getNumberOfRunningActions() const;
+    using TimerCallback = std::function<void(float dt)>;
+    // Repeats every intervalSeconds (0 = every frame) until unscheduled.
+    void schedule(TimerCallback cb, float intervalSeconds, const std::string& key);
+    // Fires once, delaySeconds from now.
+    void scheduleOnce(TimerCallback cb, float delaySeconds, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAllCallbacks();
+    bool isScheduled(const std::string& key) const;
+
+    // --- lifecycle: called by the tree when this node joins / leaves a running scene ---
+    virtual void onEnter();
+    virtual void onExit();
+    // Stops actions and timers of this node and its descendants.
+    virtual void cleanup();
+
+    // --- drawing ---
+    // Visits this node and its children in drawing order.
+    virtual void visit(DrawContext& ctx, const Affine& parentToWorld);
+    // Draws this node's own content; nodeToWorld maps node space to design space.
+    virtual void draw(DrawContext& ctx, const Affine& nodeToWorld);
+
+protected:
+    void sortChildrenIfNeeded() const;
+
+    Vec2 position_;
+    Vec2 anchor_;
+    Size contentSize_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    bool ignoreAnchor_ = false;
+    bool visible_ = true;
+    Color3B color_ = Color3B::white();
+    uint8_t opacity_ = 255;
+    int tag_ = -1;
+    std::string name_;
+    int localZ_ = 0;
+    float globalZ_ = 0;
+    uint64_t arrival_ = 0;
+    Node* parent_ = nullptr;
+    bool running_ = false;
+    mutable bool childrenDirty_ = false;
+    mutable std::vector<RefPtr<Node>> children_;
+};
+
+}  // namespace eng
