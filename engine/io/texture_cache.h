@@ -25,6 +25,9 @@ public:
     // Blocks until every background load has been decoded (its completion is
     // still delivered by the next tick). For tests and orderly shutdown.
     void waitForBackgroundLoads();
+    // Delivers the completions of finished background loads; the scene driver
+    // calls it on the main thread at the start of every tick.
+    void processCompletions();
 
 private:
     TextureCache();
