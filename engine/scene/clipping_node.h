@@ -22,6 +22,10 @@ public:
     void onEnter() override;
     void onExit() override;
     void cleanup() override;
+    void visitStencil(StencilContext& sc, const Affine& parentToWorld) override;
+
+protected:
+    void forgetChild(Node* child) override;
 
 private:
     RefPtr<Node> stencil_;

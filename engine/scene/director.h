@@ -41,6 +41,9 @@ private:
 class Director {
 public:
     static Director* getInstance();
+    // The instance if one exists and is not being torn down, else null
+    // (for destructors that must not bring a director back to life).
+    static Director* peekInstance();
     // Tears down the running scene and all state (tests start from scratch).
     static void reset();
 
@@ -109,6 +112,7 @@ struct GLContextAttrs {
     int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8, depthBits = 24, stencilBits = 8;
 };
 
+// The one application object; the engine keeps it as the running application.
 class Application {
 public:
     Application();

@@ -20,6 +20,7 @@ public:
     const CapsuleLayer& getLayer() const { return layer_; }
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 private:
     CapsuleLayer layer_;

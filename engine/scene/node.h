@@ -14,6 +14,7 @@ namespace eng {
 
 class Action;
 class DrawContext;
+struct StencilContext;
 
 class Node : public Ref {
 public:
@@ -88,8 +89,12 @@ public:
     void addChild(const RefPtr<Node>& child, int localZOrder, int tag);
     void addChild(const RefPtr<Node>& child, int localZOrder, const std::string& name);
     // Removal stops the child's actions and timers (and its descendants').
-    void removeChild(Node* child);
+    void removeChild(Node* child) { removeChild(child, true); }
+    // With cleanup false the child keeps its actions, timers and listeners
+    // (paused while it is outside the running scene), for moving it elsewhere.
+    void removeChild(Node* child, bool cleanup);
     void removeFromParent();
+    void removeFromParentAndCleanup(bool cleanup);
     void removeAllChildren();
     void removeChildByName(const std::string& name);
     void removeChildByTag(int tag);
@@ -102,7 +107,7 @@ public:
     const std::vector<RefPtr<Node>>& getChildren() const;
     size_t getChildrenCount() const { return children_.size(); }
     Node* getParent() const { return parent_; }
-    // The scene at the root of this node's tree when it is running, else null.
+    // True while this node is part of the running scene (between onEnter and onExit).
     bool isRunning() const { return running_; }
 
     // --- actions and timers (run by the scene driver's action manager and scheduler) ---
@@ -131,9 +136,23 @@ public:
     virtual void visit(DrawContext& ctx, const Affine& parentToWorld);
     // Draws this node's own content; nodeToWorld maps node space to design space.
     virtual void draw(DrawContext& ctx, const Affine& nodeToWorld);
+    // The same walk for a stencil: coverage into a mask, nothing visible.
+    // Order does not matter here (coverage combines as max).
+    virtual void visitStencil(StencilContext& sc, const Affine& parentToWorld);
+    // Draws this node's own coverage; nodeToPixel maps node space to mask pixels.
+    virtual void drawStencil(StencilContext& sc, const Affine& nodeToPixel) {}
 
 protected:
     void sortChildrenIfNeeded() const;
+    // Visits the children with local z < 0, queues this node's draw, then the
+    // rest; iterates over a copy so changes to the tree cannot break the walk.
+    void visitChildrenAndSelf(DrawContext& ctx, const Affine& nodeToWorld);
+    // Drops the link to a node whose parent is this (after onExit/cleanup).
+    // Nodes held outside children_ (a clipping node's stencil) override it.
+    virtual void forgetChild(Node* child);
+    // Children keep a plain pointer to their parent; subclasses that hold a
+    // node outside children_ make it point here too.
+    static void setParentLink(Node* child, Node* parent) { child->parent_ = parent; }
 
     Vec2 position_;
     Vec2 anchor_;

@@ -1,4 +1,6 @@
 #pragma once
+#include <new>
+
 #include "engine/scene/node.h"
 
 namespace eng {

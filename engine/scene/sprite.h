@@ -18,6 +18,7 @@ public:
     static RefPtr<Sprite> createWithSpriteFrame(SpriteFrame* frame);
     static RefPtr<Sprite> createWithSpriteFrameName(const std::string& frameName);
     static RefPtr<Sprite> create();  // an empty sprite (draws nothing)
+    Sprite();  // anchor in the middle, no picture
 
     // Change of picture: the whole new picture, content size follows it.
     // Returns false (keeping the old picture) when it cannot be loaded.
@@ -32,10 +33,18 @@ public:
     const IntRect& getTextureRect() const { return rect_; }
     void setFlippedX(bool f) { flippedX_ = f; }
     void setFlippedY(bool f) { flippedY_ = f; }
+    bool isFlippedX() const { return flippedX_; }
+    bool isFlippedY() const { return flippedY_; }
+
+    // Maps picture pixels of the shown rectangle (x right, y down, origin at
+    // its top-left corner) to node space (y up).
+    Affine getPictureToNodeTransform() const;
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 protected:
+    void setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect);
     RefPtr<Texture2D> texture_;
     IntRect rect_;
     bool flippedX_ = false, flippedY_ = false;

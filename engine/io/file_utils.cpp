@@ -1,0 +1,267 @@
+#include "engine/io/file_utils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "engine/base/log.h"
+#include "engine/io/plist.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+
+namespace {
+constexpr const char* kTag = "FileUtils";
+
+std::unique_ptr<FileUtils>& instance() {
+    static std::unique_ptr<FileUtils> p;
+    return p;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+// A name that climbs out of the folder it is joined to ("../x", "a/../../x")
+// would let asset names from data files reach any file; such names are refused.
+bool climbsOut(const std::string& name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// Reads a whole file; on failure says why (errno text) without logging.
+bool readWhole(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    out.reserve(size_t(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return true;
+}
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+    auto& p = instance();
+    if (!p) p.reset(new FileUtils());
+    return p.get();
+}
+
+void FileUtils::reset() { instance().reset(); }
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    for (const auto& p : searchPaths_)
+        if (p == path) return;
+    if (front)
+        searchPaths_.insert(searchPaths_.begin(), path);
+    else
+        searchPaths_.push_back(path);
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const auto& p : paths) addSearchPath(p);
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) return "";
+    if (isAbsolute(filename)) return isRegularFile(filename) ? filename : "";
+    if (climbsOut(filename)) {
+        logError(kTag, "refusing '%s': a relative name may not climb out of its folder", filename.c_str());
+        return "";
+    }
+    // With no search paths a relative name is looked up in the working directory.
+    static const std::vector<std::string> kWorkingDir{""};
+    const auto& dirs = searchPaths_.empty() ? kWorkingDir : searchPaths_;
+    for (const auto& dir : dirs) {
+        std::string candidate = joinPath(dir, filename);
+        if (!isRegularFile(candidate)) continue;
+        // Absolute, so that a full path handed back to us is used as it is.
+        if (isAbsolute(candidate)) return candidate;
+        std::error_code ec;
+        fs::path abs = fs::absolute(fs::path(candidate), ec);
+        return ec ? candidate : abs.lexically_normal().string();
+    }
+    return "";
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const {
+    return !fullPathForFilename(filename).empty();
+}
+
+std::string FileUtils::getWritablePath() const {
+    std::string dir = writablePath_;
+    if (dir.empty()) {
+        // The host normally sets this; a fallback keeps tests and tools from
+        // writing into the working tree.
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path(ec);
+        dir = (ec ? std::string("/tmp") : tmp.string()) + "/drawing-school";
+    }
+    if (dir.back() != '/') dir += '/';
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) logError(kTag, "cannot create writable directory '%s': %s", dir.c_str(), ec.message().c_str());
+    return dir;
+}
+
+void FileUtils::setWritablePath(const std::string& dir) { writablePath_ = dir; }
+
+bool FileUtils::removeFile(const std::string& path) const {
+    if (!isRegularFile(path)) {
+        logError(kTag, "cannot remove '%s': no such file", path.c_str());
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        logError(kTag, "cannot remove '%s': %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> FileUtils::getDataFromFile(const std::string& filename) const {
+    std::string full = fullPathForFilename(filename);
+    if (full.empty()) {
+        logError(kTag, "cannot read '%s': file not found", filename.c_str());
+        return std::nullopt;
+    }
+    std::vector<uint8_t> data;
+    std::string why;
+    if (!readWhole(full, data, why)) {
+        logError(kTag, "cannot read '%s': %s", full.c_str(), why.c_str());
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::optional<std::string> FileUtils::getStringFromFile(const std::string& filename) const {
+    auto data = getDataFromFile(filename);
+    if (!data) return std::nullopt;
+    return std::string(data->begin(), data->end());
+}
+
+bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* data, size_t size) const {
+    if (fullPath.empty() || fullPath.back() == '/') {
+        logError(kTag, "cannot write '%s': not a file name", fullPath.c_str());
+        return false;
+    }
+    // The temporary file sits next to the target so that rename() stays within
+    // one file system and is atomic.
+    std::string tmpl = fullPath + ".tmpXXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        logError(kTag, "cannot write '%s': %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(name.data());
+        logError(kTag, "cannot write '%s': %s: %s", fullPath.c_str(), what, std::strerror(err));
+        return false;
+    };
+    ::fchmod(fd, 0644);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("write");
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    if (::fsync(fd) != 0) return fail("fsync");
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(name.data());
+        logError(kTag, "cannot write '%s': close: %s", fullPath.c_str(), std::strerror(err));
+        return false;
+    }
+    if (::rename(name.data(), fullPath.c_str()) != 0) {
+        int err = errno;
+        ::unlink(name.data());
+        logError(kTag, "cannot write '%s': rename: %s", fullPath.c_str(), std::strerror(err));
+        return false;
+    }
+    // Make the rename itself durable; failure here does not undo the write.
+    std::string dir = fs::path(fullPath).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+ValueMap FileUtils::getValueMapFromFile(const std::string& filename) const {
+    std::string full = fullPathForFilename(filename);
+    if (full.empty()) {
+        logError(kTag, "cannot read property list '%s': file not found", filename.c_str());
+        return {};
+    }
+    std::vector<uint8_t> data;
+    std::string why;
+    if (!readWhole(full, data, why)) {
+        logError(kTag, "cannot read property list '%s': %s", full.c_str(), why.c_str());
+        return {};
+    }
+    Value root;
+    if (!plist::parse(std::string(data.begin(), data.end()), root, &why)) {
+        logError(kTag, "malformed property list '%s': %s", full.c_str(), why.c_str());
+        return {};
+    }
+    ValueMap* map = root.getMap();
+    if (!map) {
+        logError(kTag, "malformed property list '%s': the root is not a dictionary", full.c_str());
+        return {};
+    }
+    return std::move(*map);
+}
+
+}  // namespace eng

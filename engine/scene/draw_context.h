@@ -1,0 +1,79 @@
+#pragma once
+// One drawing pass of a node tree into an image.
+//
+// The walk (Node::visit) does not paint: it queues each visited node's own
+// drawing with the transform and clip the node had when it was visited. flush()
+// then paints the queue ordered by global z-order, stable in tree order, so
+// nodes of global z < 0 come before the z-0 pass and nodes of z > 0 after it.
+// Clip masks are shared between the queued entries that were drawn through them.
+#include <memory>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/base/ref.h"
+#include "engine/render/image.h"
+#include "engine/render/rasterizer.h"
+
+namespace eng {
+
+class Node;
+
+// Design space (origin bottom left, y up) to pixels of an image of height h
+// (row 0 at the top): (x, y) -> (x, h - y).
+inline Affine designToPixel(int imageHeight) { return {1, 0, 0, -1, 0, float(imageHeight)}; }
+
+class DrawContext {
+public:
+    explicit DrawContext(Image& target) : DrawContext(target, designToPixel(target.height)) {}
+    DrawContext(Image& target, const Affine& worldToPixel) : target_(target), worldToPixel_(worldToPixel) {}
+    DrawContext(const DrawContext&) = delete;
+    DrawContext& operator=(const DrawContext&) = delete;
+
+    Image& target() { return target_; }
+    const Affine& worldToPixel() const { return worldToPixel_; }
+
+    // The mask everything drawn now is multiplied by (null = no clip).
+    const std::shared_ptr<const Mask>& clip() const { return clip_; }
+    void setClip(std::shared_ptr<const Mask> m) { clip_ = std::move(m); }
+
+    // Paint for a node's draw(): its tint and opacity through the active clip.
+    raster::Paint paint(Color4F tint, float opacity) const {
+        raster::Paint p;
+        p.tint = tint;
+        p.opacity = opacity;
+        p.clip = clip_.get();
+        return p;
+    }
+
+    // Queues node->draw(nodeToWorld) with the current clip.
+    void enqueue(Node* node, const Affine& nodeToWorld);
+    // Paints the queue (see above) and empties it.
+    void flush();
+    size_t queuedCount() const { return queue_.size(); }
+
+private:
+    struct Entry {
+        RefPtr<Node> node;
+        Affine nodeToWorld;
+        std::shared_ptr<const Mask> clip;
+        float globalZ;
+    };
+    Image& target_;
+    Affine worldToPixel_;
+    std::shared_ptr<const Mask> clip_;
+    std::vector<Entry> queue_;
+};
+
+// Drawing a stencil tree into a coverage mask (clipping nodes).
+struct StencilContext {
+    Mask& mask;
+    Affine worldToPixel;
+    // >= 1: drawn coverage decides; below: a pixel passes when its alpha is above it.
+    float alphaThreshold = 1.0f;
+};
+
+// Draws `root` (whose parent space is the world, mapped by parentToWorld) into
+// `target` in one pass: walk, then flush.
+void renderTree(Node* root, Image& target, const Affine& parentToWorld = Affine::identity());
+
+}  // namespace eng

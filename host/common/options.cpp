@@ -1,0 +1,50 @@
+#include "host/common/options.h"
+
+namespace host {
+
+OptionsResult parseHostOptions(const std::vector<std::string>& args) {
+    OptionsResult r;
+    HostOptions& o = r.options;
+    auto needValue = [&](size_t& i, std::string& into) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            r.error = args[i] + " needs a value";
+            return false;
+        }
+        into = args[++i];
+        return true;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--script") {
+            if (!needValue(i, o.scriptPath)) return r;
+        } else if (a == "--out") {
+            if (!needValue(i, o.outDir)) return r;
+        } else if (a == "--data-dir") {
+            if (!needValue(i, o.dataDir)) return r;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else {
+            r.error = "unknown argument '" + a + "'";
+            return r;
+        }
+    }
+    if (o.help) return r;
+    if (o.headless) {
+        if (o.scriptPath.empty()) r.error = "--headless needs --script FILE";
+        else if (o.outDir.empty()) r.error = "--headless needs --out DIR";
+    } else if (!o.scriptPath.empty() || !o.outDir.empty()) {
+        r.error = "--script and --out are only used with --headless";
+    }
+    return r;
+}
+
+std::string usageText(const std::string& program) {
+    return "usage: " + program + " [--data-dir DIR]\n"
+           "       " + program + " --headless --script FILE --out DIR [--data-dir DIR]\n"
+           "  without --headless the game opens in a window;\n"
+           "  --headless runs the touch script FILE in virtual time and writes its shots to DIR.\n";
+}
+
+}  // namespace host

@@ -1,0 +1,149 @@
+#include "host/headless/headless_host.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/input/touch.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/texture_cache.h"
+#include "host/common/launch.h"
+#include "host/common/scene_info.h"
+#include "host/headless/script.h"
+#include "shell/app_shell.h"
+
+namespace host {
+
+namespace {
+
+class ScriptRunner {
+public:
+    ScriptRunner(eng::Application* app, const std::string& outDir, std::ostream& err)
+        : app_(app), outDir_(outDir), err_(err) {}
+
+    bool run(const std::vector<ScriptCommand>& commands) {
+        for (const ScriptCommand& c : commands) {
+            if (!runOne(c)) return false;
+        }
+        return true;
+    }
+
+private:
+    void frame() { director_->tick(float(kScriptFrameSeconds)); }
+
+    void touch(eng::TouchPhase phase, eng::Vec2 at) {
+        director_->getEventDispatcher()->dispatchTouch(phase, at, 0);
+        frame();
+    }
+
+    void tap(eng::Vec2 at) {
+        touch(eng::TouchPhase::Began, at);
+        touch(eng::TouchPhase::Ended, at);
+    }
+
+    bool fail(const ScriptCommand& c, const std::string& what) {
+        err_ << "drawing-school: script line " << c.line << ": " << what << "\n";
+        return false;
+    }
+
+    bool runOne(const ScriptCommand& c) {
+        switch (c.kind) {
+            case CommandKind::Wait:
+                for (int64_t i = 0; i < c.frames; ++i) frame();
+                return true;
+            case CommandKind::Down: touch(eng::TouchPhase::Began, c.from); return true;
+            case CommandKind::Move: touch(eng::TouchPhase::Moved, c.from); return true;
+            case CommandKind::Up: touch(eng::TouchPhase::Ended, c.from); return true;
+            case CommandKind::Tap: tap(c.from); return true;
+            case CommandKind::Drag: {
+                touch(eng::TouchPhase::Began, c.from);
+                // At least one move, so a zero-length drag still moves the finger.
+                const int64_t steps = c.frames > 0 ? c.frames : 1;
+                for (int64_t i = 1; i <= steps; ++i) {
+                    const float t = float(double(i) / double(steps));
+                    touch(eng::TouchPhase::Moved, c.from + (c.to - c.from) * t);
+                }
+                touch(eng::TouchPhase::Ended, c.to);
+                return true;
+            }
+            case CommandKind::TapNode: {
+                eng::Scene* scene = director_->getRunningScene();
+                eng::Node* node = findVisibleNodeByName(scene, c.name);
+                if (!node) {
+                    return fail(c, "tap-node: no visible node named '" + c.name + "' in the running scene" +
+                                       (scene ? " (" + sceneClassName(scene) + ")" : ""));
+                }
+                const eng::Rect box = worldBoundingBox(*node);
+                tap({box.getMidX(), box.getMidY()});
+                return true;
+            }
+            case CommandKind::Shot: return shot(c);
+            case CommandKind::Background: app_->applicationDidEnterBackground(); return true;
+            case CommandKind::Foreground: app_->applicationWillEnterForeground(); return true;
+        }
+        return fail(c, "unhandled command");
+    }
+
+    bool shot(const ScriptCommand& c) {
+        // Before the first tick nothing has been drawn yet.
+        if (director_->getFrame().empty()) director_->drawScene();
+        const eng::Image& frame = director_->getFrame();
+        if (frame.width != int(kDesignWidth) || frame.height != int(kDesignHeight)) {
+            return fail(c, "shot: the frame is " + std::to_string(frame.width) + " x " +
+                               std::to_string(frame.height) + ", not 1136 x 640");
+        }
+        const std::string path = (std::filesystem::path(outDir_) / c.name).string();
+        if (!eng::codec::savePng(frame, path)) return fail(c, "shot: cannot write " + path);
+        return true;
+    }
+
+    eng::Director* director_ = eng::Director::getInstance();
+    eng::Application* app_;
+    std::string outDir_;
+    std::ostream& err_;
+};
+
+}  // namespace
+
+int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err) {
+    std::ifstream in(settings.scriptPath, std::ios::binary);
+    std::stringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        err << "drawing-school: cannot read the script " << settings.scriptPath << "\n";
+        return 2;
+    }
+    const ParsedScript script = parseScript(text.str());
+    if (!script.ok) {
+        err << "drawing-school: " << settings.scriptPath << " line " << script.error.line << ": "
+            << script.error.message << "\n";
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(settings.outDir, ec);
+    if (ec || !std::filesystem::is_directory(settings.outDir)) {
+        err << "drawing-school: cannot create the output folder " << settings.outDir << "\n";
+        return 1;
+    }
+
+    eng::Director::getInstance()->setSceneChangedCallback([&out](eng::Scene* scene) {
+        out << "scene: " << sceneClassName(scene) << std::endl;
+    });
+    LaunchSettings launch;
+    launch.dataDir = settings.dataDir;
+    launch.assetBase = settings.assetBase;
+    eng::Application* app = launchGame(launch);
+    if (!app) {
+        err << "drawing-school: the game did not start\n";
+        return 1;
+    }
+
+    ScriptRunner runner(app, settings.outDir, err);
+    const bool ok = runner.run(script.commands);
+    // Let background decoding finish before the process tears down.
+    eng::TextureCache::getInstance()->waitForBackgroundLoads();
+    return ok ? 0 : 1;
+}
+
+}  // namespace host

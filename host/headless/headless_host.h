@@ -1,0 +1,22 @@
+#pragma once
+// Runs the game without a window or a sound device, in virtual time: one frame
+// is one Director tick of 1/60 s, driven by a touch script.
+#include <iosfwd>
+#include <string>
+
+namespace host {
+
+struct HeadlessSettings {
+    std::string scriptPath;
+    std::string outDir;     // shots go here (created when missing)
+    std::string dataDir;    // the game's writable folder
+    std::string assetBase;  // folder holding "res"
+};
+
+// Exit status: 0 when the whole script ran, 1 when a command failed while
+// running (a node not found, a shot not written), 2 when the script cannot be
+// read or is malformed (nothing has run then). "scene: CLASSNAME" goes to out
+// at every change of the running scene; messages go to err.
+int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err);
+
+}  // namespace host

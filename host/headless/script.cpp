@@ -1,0 +1,146 @@
+#include "host/headless/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace host {
+
+namespace {
+
+std::vector<std::string_view> splitWords(std::string_view s) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool parseNumber(std::string_view word, double& out) {
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+struct Syntax {
+    CommandKind kind;
+    int numbers;          // count of numeric arguments; -1: one text argument
+    const char* usage;
+};
+
+const std::map<std::string_view, Syntax>& syntaxTable() {
+    static const std::map<std::string_view, Syntax> table = {
+        {"wait", {CommandKind::Wait, 1, "wait SECONDS"}},
+        {"down", {CommandKind::Down, 2, "down X Y"}},
+        {"move", {CommandKind::Move, 2, "move X Y"}},
+        {"up", {CommandKind::Up, 2, "up X Y"}},
+        {"tap", {CommandKind::Tap, 2, "tap X Y"}},
+        {"drag", {CommandKind::Drag, 5, "drag X1 Y1 X2 Y2 SECONDS"}},
+        {"tap-node", {CommandKind::TapNode, -1, "tap-node NAME"}},
+        {"shot", {CommandKind::Shot, -1, "shot NAME.png"}},
+        {"background", {CommandKind::Background, 0, "background"}},
+        {"foreground", {CommandKind::Foreground, 0, "foreground"}},
+    };
+    return table;
+}
+
+// Shots land in the output folder and nowhere else.
+std::string checkShotName(std::string_view name) {
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+        return "the shot name must be a plain file name, without folders";
+    if (name.front() == '.') return "the shot name must not start with '.'";
+    if (name.size() <= 4 || name.substr(name.size() - 4) != ".png")
+        return "the shot name must end in .png";
+    return {};
+}
+
+std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
+    std::vector<std::string_view> words = splitWords(text);
+    auto it = syntaxTable().find(words[0]);
+    if (it == syntaxTable().end()) return "unknown command '" + std::string(words[0]) + "'";
+    const Syntax& syn = it->second;
+    cmd.kind = syn.kind;
+    cmd.line = lineNo;
+    const std::string usage = std::string(" (usage: ") + syn.usage + ")";
+
+    if (syn.numbers < 0) {
+        std::string_view rest = trim(text.substr(words[0].size()));
+        if (rest.empty()) return std::string(words[0]) + ": missing argument" + usage;
+        if (syn.kind == CommandKind::Shot) {
+            if (words.size() != 2) return "shot: expected one file name" + usage;
+            if (std::string e = checkShotName(rest); !e.empty()) return "shot: " + e;
+        }
+        cmd.name = std::string(rest);
+        return {};
+    }
+
+    if (int(words.size()) - 1 != syn.numbers) {
+        return std::string(words[0]) + ": expected " + std::to_string(syn.numbers) + " argument" +
+               (syn.numbers == 1 ? "" : "s") + ", got " + std::to_string(words.size() - 1) + usage;
+    }
+    double v[5] = {};
+    for (int i = 0; i < syn.numbers; ++i) {
+        if (!parseNumber(words[size_t(i) + 1], v[i]))
+            return std::string(words[0]) + ": '" + std::string(words[size_t(i) + 1]) + "' is not a number" +
+                   usage;
+    }
+    auto toFrames = [&](double seconds) -> std::string {
+        if (seconds < 0) return std::string(words[0]) + ": SECONDS must not be negative";
+        if (seconds > kScriptMaxSeconds) return std::string(words[0]) + ": SECONDS must be at most 86400";
+        cmd.frames = std::llround(seconds / kScriptFrameSeconds);
+        return {};
+    };
+    switch (syn.kind) {
+        case CommandKind::Wait:
+            return toFrames(v[0]);
+        case CommandKind::Drag:
+            cmd.from = {float(v[0]), float(v[1])};
+            cmd.to = {float(v[2]), float(v[3])};
+            return toFrames(v[4]);
+        case CommandKind::Down:
+        case CommandKind::Move:
+        case CommandKind::Up:
+        case CommandKind::Tap:
+            cmd.from = {float(v[0]), float(v[1])};
+            return {};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+ParsedScript parseScript(std::string_view text) {
+    ParsedScript out;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        ScriptCommand cmd;
+        if (std::string err = parseLine(line, lineNo, cmd); !err.empty()) {
+            out.commands.clear();
+            out.ok = false;
+            out.error = {lineNo, std::move(err)};
+            return out;
+        }
+        out.commands.push_back(std::move(cmd));
+    }
+    return out;
+}
+
+}  // namespace host

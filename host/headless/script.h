@@ -1,0 +1,52 @@
+#pragma once
+// The headless host's touch script: one command a line.
+//
+//   # comment                      blank lines are ignored too
+//   wait SECONDS                   advance time frame by frame (1/60 s each)
+//   down X Y | move X Y | up X Y   one touch phase at a design point, then one frame
+//   tap X Y                        down, one frame, up, one frame
+//   drag X1 Y1 X2 Y2 SECONDS       down, a move every frame along the line, up
+//   tap-node NAME                  tap the centre of the first visible node named NAME
+//   shot NAME.png                  write the current frame into the output folder
+//   background | foreground        the two lifecycle notifications
+//
+// Parsing is pure (text in, commands or the first error out), so a bad script
+// fails before anything has run.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/math.h"
+
+namespace host {
+
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground };
+
+struct ScriptCommand {
+    CommandKind kind = CommandKind::Wait;
+    int line = 0;           // 1-based line in the script
+    int64_t frames = 0;     // wait and drag: SECONDS as whole frames (rounded)
+    eng::Vec2 from;         // touch point; drag start
+    eng::Vec2 to;           // drag end
+    std::string name;       // tap-node: node name; shot: file name
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+struct ParsedScript {
+    std::vector<ScriptCommand> commands;
+    bool ok = true;
+    ScriptError error;  // the first malformed line, when !ok
+};
+
+inline constexpr double kScriptFrameSeconds = 1.0 / 60.0;
+// A longer wait is surely a typo, and keeps the frame count far from overflow.
+inline constexpr double kScriptMaxSeconds = 24 * 3600.0;
+
+ParsedScript parseScript(std::string_view text);
+
+}  // namespace host

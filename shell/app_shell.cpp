@@ -1,0 +1,49 @@
+#include "shell/app_shell.h"
+
+#include "engine/base/log.h"
+#include "engine/io/file_utils.h"
+#include "shell/loading_layer.h"
+
+void AppShell::initGLContextAttrs() {
+    eng::GLContextAttrs attrs;
+    attrs.redBits = 8;
+    attrs.greenBits = 8;
+    attrs.blueBits = 8;
+    attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    eng::Application::setGLContextAttrs(attrs);
+}
+
+bool AppShell::applicationDidFinishLaunching() {
+    eng::Director* director = eng::Director::getInstance();
+    if (!director->getOpenGLView()) {
+        // The title is never shown on a phone; desktop hosts make their own view.
+        director->setOpenGLView(eng::GLView::createWithRect(
+            "Drawing School", eng::Rect(0, 0, kDesignWidth, kDesignHeight), 1.0f));
+    }
+    director->getOpenGLView()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
+                                                       eng::ResolutionPolicy::ExactFit);
+    director->setDisplayStats(false);
+    director->setAnimationInterval(kFrameIntervalSeconds);
+    eng::FileUtils::getInstance()->addSearchPath("res");
+
+    director->runWithScene(LoadingLayer::create());
+    return true;
+}
+
+void AppShell::applicationDidEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+}
+
+void AppShell::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+}
+
+extern "C" void drawing_school_native_init(void* hostEnvironment) {
+    eng::log("main", "native init (host environment %p)", hostEnvironment);
+    // Never destroyed: the engine keeps it as the running application until the
+    // process ends.
+    static AppShell* const shell = new AppShell();
+    (void)shell;
+}
