@@ -1,6 +1,7 @@
 #pragma once
 // Timed actions. An interval action gets update(t) with t = elapsed/duration,
-// clamped to 0..1; the first step after start has t = 0, the last t = 1.
+// clamped to 0..1; the first step after start has t = 0 (that step's dt is not
+// counted), the last t = 1; a zero duration gives t = 1 at once.
 #include <string>
 
 #include "engine/base/math.h"
@@ -15,10 +16,14 @@ public:
     static constexpr int kInvalidTag = -1;
     ~Action() override = default;
 
+    // A fresh, not yet started action with the same parameters.
     virtual RefPtr<Action> clone() const = 0;
+    // The action that undoes this one where that has a meaning; "to" actions
+    // (absolute targets) return a copy of themselves.
     virtual RefPtr<Action> reverse() const = 0;
     virtual bool isDone() const;
     virtual void startWithTarget(Node* target);
+    // Detaches from the node. Called once when the action finishes or is removed.
     virtual void stop();
     // Called once per frame with the frame's time in seconds.
     virtual void step(float dt);
@@ -33,7 +38,7 @@ public:
     void setTag(int t) { tag_ = t; }
 
 protected:
-    Node* target_ = nullptr;          // not owned: the action manager keeps the node alive
+    Node* target_ = nullptr;          // not owned: the action manager keeps the node alive while stepping
     Node* originalTarget_ = nullptr;
     int tag_ = kInvalidTag;
 };
@@ -51,14 +56,17 @@ protected:
 
 class ActionInterval : public FiniteTimeAction {
 public:
+    // A negative or non-finite duration is taken as 0 (with a log line).
     bool initWithDuration(float d);
-    float getElapsed() const { return elapsed_; }
+    float getElapsed() const { return float(elapsed_); }
     bool isDone() const override;
     void startWithTarget(Node* target) override;
     void step(float dt) override;
 
 protected:
-    float elapsed_ = 0;
+    // Double so that thousands of 1/60 s frames add up without drift: a 30 s
+    // action ends on frame 1800, not one frame late.
+    double elapsed_ = 0;
     bool firstTick_ = true;
     bool done_ = false;
 };
@@ -73,5 +81,9 @@ public:
 protected:
     bool done_ = false;
 };
+
+// clone()/reverse() typed for composing (RefPtr<Action> -> RefPtr<FiniteTimeAction>).
+inline RefPtr<FiniteTimeAction> asFinite(const RefPtr<Action>& a) { return refCast<FiniteTimeAction>(a); }
+inline RefPtr<ActionInterval> asInterval(const RefPtr<Action>& a) { return refCast<ActionInterval>(a); }
 
 }  // namespace eng

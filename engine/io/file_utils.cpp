@@ -239,29 +239,32 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* dat
     return true;
 }
 
-ValueMap FileUtils::getValueMapFromFile(const std::string& filename) const {
+bool FileUtils::readValueMap(const std::string& filename, ValueMap& out, std::string* error) const {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
     std::string full = fullPathForFilename(filename);
-    if (full.empty()) {
-        logError(kTag, "cannot read property list '%s': file not found", filename.c_str());
-        return {};
-    }
+    if (full.empty()) return fail("file not found");
     std::vector<uint8_t> data;
     std::string why;
-    if (!readWhole(full, data, why)) {
-        logError(kTag, "cannot read property list '%s': %s", full.c_str(), why.c_str());
-        return {};
-    }
+    if (!readWhole(full, data, why)) return fail(why);
     Value root;
-    if (!plist::parse(std::string(data.begin(), data.end()), root, &why)) {
-        logError(kTag, "malformed property list '%s': %s", full.c_str(), why.c_str());
-        return {};
-    }
+    if (!plist::parse(std::string(data.begin(), data.end()), root, &why)) return fail("malformed property list: " + why);
     ValueMap* map = root.getMap();
-    if (!map) {
-        logError(kTag, "malformed property list '%s': the root is not a dictionary", full.c_str());
+    if (!map) return fail("malformed property list: the root is not a dictionary");
+    out = std::move(*map);
+    return true;
+}
+
+ValueMap FileUtils::getValueMapFromFile(const std::string& filename) const {
+    ValueMap map;
+    std::string why;
+    if (!readValueMap(filename, map, &why)) {
+        logError(kTag, "cannot read property list '%s': %s", filename.c_str(), why.c_str());
         return {};
     }
-    return std::move(*map);
+    return map;
 }
 
 }  // namespace eng

@@ -36,6 +36,9 @@ public:
     // XML property list whose root is a dictionary; empty (and a log line naming
     // the file and the problem) when the file is missing or malformed.
     ValueMap getValueMapFromFile(const std::string& filename) const;
+    // The same without logging: false and the problem in *error (for callers
+    // that write their own, more specific line).
+    bool readValueMap(const std::string& filename, ValueMap& out, std::string* error) const;
 
 private:
     std::vector<std::string> searchPaths_;

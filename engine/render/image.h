@@ -11,6 +11,10 @@ namespace eng {
 struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    // Promise that every alpha is 255, so an unmodulated blit may copy rows.
+    // The decoder sets it; whoever writes pixels directly must clear it
+    // (false, the default, is always safe).
+    bool opaque = false;
 
     Image() = default;
     Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4, 0) {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/actions/action.h"
+#include "engine/scene/node.h"
 
 namespace eng {
 
@@ -82,19 +83,20 @@ private:
     explicit ActionTimeline(TimelineData data);
     void bindTracks();
     void applyFrame(int frame);
-    void fireEvents(int fromExclusive, int toInclusive);
-    void advanceTo(long long frameCount);
+    bool showFrame(int frame);
 
     TimelineData data_;
-    std::vector<Node*> bound_;  // node per track in the target's tree (not owned)
+    // Node per track, found in the target's tree when the timeline starts;
+    // held so that a node removed by code while the timeline plays stays valid.
+    std::vector<RefPtr<Node>> bound_;
     FrameEventCallback eventCallback_;
     int start_ = 0, end_ = 0, currentFrame_ = 0;
     bool loop_ = false;
     bool playing_ = false;
-    bool pendingStart_ = false;  // next step applies the start frame
-    bool done_ = false;
-    double elapsedSeconds_ = 0;
-    long long framesShown_ = 0;  // frames shown since play started (start frame = 1)
+    bool pendingStart_ = false;  // the next step shows the start frame
+    double elapsedSeconds_ = 0;  // since the start frame was shown
+    long long framesShown_ = 0;  // frames shown since play began
+    uint64_t generation_ = 0;    // bumped when a call changes what plays
 };
 
 // The "timeline" section of a studio file; null (and a log line) when the

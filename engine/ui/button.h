@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ui/picture.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/widget.h"
 
 namespace eng {
@@ -41,6 +42,7 @@ public:
     void setContentSize(const Size& s) override;
     bool init() override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 private:
     bool setPicture(RefPtr<Sprite>& slot, const PictureRef& p, const char* role);

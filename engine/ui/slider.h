@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/ui/picture.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/widget.h"
 
 namespace eng {
@@ -44,6 +45,7 @@ public:
     void setContentSize(const Size& s) override;
     bool init() override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 protected:
     bool onTouchBegan(Touch* touch) override;
@@ -59,6 +61,7 @@ private:
     RefPtr<ProgressSprite> progress_;
     RefPtr<Sprite> thumb_, thumbPressed_;
     int percent_ = 0;
+    float grabOffsetX_ = 0;  // touch x minus thumb x when the drag began
     PercentChangedCallback percentChanged_;
 };
 

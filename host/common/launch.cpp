@@ -30,11 +30,6 @@ eng::Application* launchGame(const LaunchSettings& settings) {
         if (dir.back() != '/') dir += '/';
         files->setWritablePath(dir);
     }
-    if (!settings.assetBase.empty()) {
-        files->addSearchPath(settings.assetBase);
-    } else {
-        eng::logError("host", "no folder holding 'res' was found next to the program or here");
-    }
     if (settings.view) eng::Director::getInstance()->setOpenGLView(settings.view);
 
     if (!app->applicationDidFinishLaunching()) {

@@ -9,13 +9,13 @@ namespace host {
 
 struct LaunchSettings {
     std::string dataDir;             // the writable folder (created when missing)
-    std::string assetBase;           // folder holding "res"; empty: none known
     eng::RefPtr<eng::GLView> view;   // null: the game makes its own view
 };
 
 // Loads the game (native init hook), asks for the surface attributes, sets up
-// the writable folder and the host's search path, gives the view to the scene
-// driver and reports launch finished. Returns the application, or null (with a
+// the writable folder, gives the view to the scene driver and reports launch
+// finished. Relative asset paths ("res") resolve against the current folder,
+// which the program sets to the app's folder beforehand. Returns the application, or null (with a
 // log line) when the game did not start.
 eng::Application* launchGame(const LaunchSettings& settings);
 

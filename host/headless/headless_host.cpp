@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/headless_audio.h"
 #include "engine/input/touch.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
@@ -31,7 +33,11 @@ public:
     }
 
 private:
-    void frame() { director_->tick(float(kScriptFrameSeconds)); }
+    // Virtual time passes for the sounds also while the loop is stopped.
+    void frame() {
+        director_->tick(float(kScriptFrameSeconds));
+        eng::AudioEngine::getInstance()->update(float(kScriptFrameSeconds));
+    }
 
     void touch(eng::TouchPhase phase, eng::Vec2 at) {
         director_->getEventDispatcher()->dispatchTouch(phase, at, 0);
@@ -127,12 +133,12 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
         return 1;
     }
 
+    eng::AudioEngine::getInstance()->setBackend(std::make_unique<eng::HeadlessAudioBackend>());
     eng::Director::getInstance()->setSceneChangedCallback([&out](eng::Scene* scene) {
         out << "scene: " << sceneClassName(scene) << std::endl;
     });
     LaunchSettings launch;
     launch.dataDir = settings.dataDir;
-    launch.assetBase = settings.assetBase;
     eng::Application* app = launchGame(launch);
     if (!app) {
         err << "drawing-school: the game did not start\n";

@@ -10,7 +10,6 @@ struct HeadlessSettings {
     std::string scriptPath;
     std::string outDir;     // shots go here (created when missing)
     std::string dataDir;    // the game's writable folder
-    std::string assetBase;  // folder holding "res"
 };
 
 // Exit status: 0 when the whole script ran, 1 when a command failed while

@@ -1,0 +1,157 @@
+#include "engine/actions/transform_actions.h"
+
+#include <cmath>
+
+#include "engine/base/log.h"
+#include "engine/scene/node.h"
+
+namespace eng {
+
+// --- RotateBy / RotateTo ---
+
+RefPtr<RotateBy> RotateBy::create(float duration, float deltaDegrees) {
+    RefPtr<RotateBy> a(new RotateBy());
+    a->initWithDuration(duration);
+    a->delta_ = deltaDegrees;
+    return a;
+}
+
+RefPtr<Action> RotateBy::clone() const { return RotateBy::create(duration_, delta_); }
+RefPtr<Action> RotateBy::reverse() const { return RotateBy::create(duration_, -delta_); }
+
+void RotateBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (target) start_ = target->getRotation();
+}
+
+void RotateBy::update(float t) {
+    if (target_) target_->setRotation(start_ + delta_ * t);
+}
+
+RefPtr<RotateTo> RotateTo::create(float duration, float degrees) {
+    RefPtr<RotateTo> a(new RotateTo());
+    a->initWithDuration(duration);
+    a->end_ = degrees;
+    return a;
+}
+
+RefPtr<Action> RotateTo::clone() const { return RotateTo::create(duration_, end_); }
+RefPtr<Action> RotateTo::reverse() const { return clone(); }
+
+void RotateTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (!target) return;
+    start_ = target->getRotation();
+    delta_ = end_ - start_;
+}
+
+void RotateTo::update(float t) {
+    if (!target_) return;
+    target_->setRotation(t >= 1.0f ? end_ : start_ + delta_ * t);
+}
+
+// --- ScaleTo / ScaleBy ---
+
+RefPtr<ScaleTo> ScaleTo::create(float duration, float sx, float sy) {
+    RefPtr<ScaleTo> a(new ScaleTo());
+    a->initWithDuration(duration);
+    a->endX_ = sx;
+    a->endY_ = sy;
+    return a;
+}
+
+RefPtr<Action> ScaleTo::clone() const { return ScaleTo::create(duration_, endX_, endY_); }
+RefPtr<Action> ScaleTo::reverse() const { return clone(); }
+
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (!target) return;
+    startX_ = target->getScaleX();
+    startY_ = target->getScaleY();
+    deltaX_ = endX_ - startX_;
+    deltaY_ = endY_ - startY_;
+}
+
+void ScaleTo::update(float t) {
+    if (!target_) return;
+    target_->setScaleX(startX_ + deltaX_ * t);
+    target_->setScaleY(startY_ + deltaY_ * t);
+}
+
+RefPtr<ScaleBy> ScaleBy::create(float duration, float sx, float sy) {
+    RefPtr<ScaleBy> a(new ScaleBy());
+    a->initWithDuration(duration);
+    a->endX_ = sx;
+    a->endY_ = sy;
+    return a;
+}
+
+RefPtr<Action> ScaleBy::clone() const { return ScaleBy::create(duration_, endX_, endY_); }
+
+RefPtr<Action> ScaleBy::reverse() const {
+    auto inverse = [](float f) {
+        if (f != 0) return 1.0f / f;
+        logError("Action", "ScaleBy: a factor of 0 has no reverse; using 1");
+        return 1.0f;
+    };
+    return ScaleBy::create(duration_, inverse(endX_), inverse(endY_));
+}
+
+void ScaleBy::startWithTarget(Node* target) {
+    // endX_/endY_ hold the factors here; the path is worked out from the start.
+    ActionInterval::startWithTarget(target);
+    if (!target) return;
+    startX_ = target->getScaleX();
+    startY_ = target->getScaleY();
+    deltaX_ = startX_ * endX_ - startX_;
+    deltaY_ = startY_ * endY_ - startY_;
+}
+
+// --- JumpBy / JumpTo ---
+
+RefPtr<JumpBy> JumpBy::create(float duration, Vec2 delta, float height, int jumps) {
+    RefPtr<JumpBy> a(new JumpBy());
+    a->initWithDuration(duration);
+    a->delta_ = delta;
+    a->height_ = height;
+    a->jumps_ = jumps < 0 ? 0 : jumps;
+    return a;
+}
+
+RefPtr<Action> JumpBy::clone() const { return JumpBy::create(duration_, delta_, height_, jumps_); }
+RefPtr<Action> JumpBy::reverse() const { return JumpBy::create(duration_, -delta_, height_, jumps_); }
+
+void JumpBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (target) start_ = previous_ = target->getPosition();
+}
+
+void JumpBy::update(float t) {
+    if (!target_) return;
+    start_ += target_->getPosition() - previous_;
+    // Each hop is a parabola over its share of the time, 0 at both of its ends.
+    float frac = std::fmod(t * float(jumps_), 1.0f);
+    float y = height_ * 4.0f * frac * (1.0f - frac) + delta_.y * t;
+    Vec2 next = start_ + Vec2(delta_.x * t, y);
+    target_->setPosition(next);
+    previous_ = next;
+}
+
+RefPtr<JumpTo> JumpTo::create(float duration, Vec2 position, float height, int jumps) {
+    RefPtr<JumpTo> a(new JumpTo());
+    a->initWithDuration(duration);
+    a->end_ = position;
+    a->height_ = height;
+    a->jumps_ = jumps < 0 ? 0 : jumps;
+    return a;
+}
+
+RefPtr<Action> JumpTo::clone() const { return JumpTo::create(duration_, end_, height_, jumps_); }
+RefPtr<Action> JumpTo::reverse() const { return clone(); }
+
+void JumpTo::startWithTarget(Node* target) {
+    JumpBy::startWithTarget(target);
+    if (target) delta_ = end_ - target->getPosition();
+}
+
+}  // namespace eng

@@ -1,0 +1,119 @@
+// Coverage masks for clipping: stencil pictures drawn into a mask, and the
+// mask algebra (multiply for nesting, invert for inverted clippers).
+#include <algorithm>
+
+#include "engine/render/pixel_ops.h"
+#include "engine/render/quad_scan.h"
+#include "engine/render/rasterizer.h"
+
+namespace eng::raster {
+
+using namespace detail;
+
+void drawImageToMask(Mask& dst, const Image& src, const IntRect& srcRect, const Affine& toDst, float opacity,
+                     float alphaThreshold, const Mask* clip) {
+    drawImageToMaskD(dst, src, srcRect, DAffine::from(toDst), opacity, alphaThreshold, clip);
+}
+
+namespace {
+
+bool validMask(const Mask& m) {
+    return m.width > 0 && m.height > 0 && m.coverage.size() >= size_t(m.width) * size_t(m.height);
+}
+
+// Alpha (0..255, from the bilinear alpha) -> coverage written with max().
+struct MaskPixel {
+    uint32_t fo;  // opacity factor 0..256
+    Threshold th;
+    uint32_t operator()(uint32_t a, const uint8_t* cl, int k) const {
+        uint32_t c = th.apply((a * fo + 128) >> 8);
+        if (cl) c = div255(c * cl[k]);
+        return c;
+    }
+};
+
+inline void maxInto(uint8_t& d, uint32_t c) {
+    if (c > d) d = uint8_t(c);
+}
+
+}  // namespace
+
+namespace detail {
+
+void drawImageToMaskD(Mask& dst, const Image& src, const IntRect& srcRect, const DAffine& toDst, float opacity,
+                      float alphaThreshold, const Mask* clip) {
+    if (!validMask(dst)) return;
+    IntRect r;
+    DAffine m;
+    if (!clampSource(src, srcRect, toDst, r, m)) return;
+    const MaskPixel px{uint32_t(clamp01(opacity) * 256.0f + 0.5f), Threshold(alphaThreshold)};
+    if (px.fo == 0) return;
+    int limW = dst.width, limH = dst.height;
+    if (clip) {
+        if (!validMask(*clip)) return;
+        limW = std::min(limW, clip->width);
+        limH = std::min(limH, clip->height);
+    }
+    const uint8_t* base = src.row(r.y) + size_t(r.x) * 4;
+    const ptrdiff_t stride = ptrdiff_t(src.width) * 4;
+    auto clipRow = [&](int y, int x) { return clip ? clip->coverage.data() + size_t(y) * clip->width + x : nullptr; };
+
+    int ox, oy;
+    if (integerTranslation(m, ox, oy)) {
+        const int x0 = std::max(0, ox), y0 = std::max(0, oy);
+        const int x1 = int(std::min<int64_t>(limW, int64_t(ox) + r.w));
+        const int y1 = int(std::min<int64_t>(limH, int64_t(oy) + r.h));
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4 + 3;
+            uint8_t* d = dst.coverage.data() + size_t(y) * dst.width + x0;
+            const uint8_t* cl = clipRow(y, x0);
+            for (int k = 0; k < x1 - x0; ++k) maxInto(d[k], px(s[4 * k], cl, k));
+        }
+        return;
+    }
+    QuadScan q;
+    if (!setupQuad(r.w, r.h, m, limW, limH, q)) return;
+    for (int y = q.y0; y < q.y1; ++y) {
+        RowSpan rs;
+        if (!rowSpan(q, y, rs)) continue;
+        uint8_t* d = dst.coverage.data() + size_t(y) * dst.width + rs.x;
+        const uint8_t* cl = clipRow(y, rs.x);
+        for (int k = 0; k < rs.n; ++k) {
+            const int64_t U = rs.U + k * rs.DU, V = rs.V + k * rs.DV;
+            uint32_t a;
+            if (k >= rs.innerBegin && k < rs.innerEnd) {
+                const int64_t qu = U >> 25, qv = V >> 25;
+                const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4 + 3;
+                const int wx = int(qu & 127), wy = int(qv & 127);
+                int v0 = (p[0] << 7) + (p[stride] - p[0]) * wy;
+                int v1 = (p[4] << 7) + (p[stride + 4] - p[4]) * wy;
+                a = uint32_t((v0 * (128 - wx) + v1 * wx + 8192) >> 14);
+            } else {
+                a = sampleAlphaChecked(base, stride, r.w, r.h, U, V);
+            }
+            if (a == 0) continue;
+            maxInto(d[k], px(a, cl, k));
+        }
+    }
+}
+
+}  // namespace detail
+
+void multiplyMask(Mask& m, const Mask& by) {
+    if (!validMask(m)) return;
+    const bool byOk = validMask(by);
+    for (int y = 0; y < m.height; ++y) {
+        uint8_t* d = m.coverage.data() + size_t(y) * m.width;
+        const int w = (byOk && y < by.height) ? std::min(m.width, by.width) : 0;
+        const uint8_t* s = w ? by.coverage.data() + size_t(y) * by.width : nullptr;
+        for (int x = 0; x < w; ++x) d[x] = uint8_t(div255(uint32_t(d[x]) * s[x]));
+        // Outside the other mask nothing is covered.
+        std::fill(d + w, d + m.width, uint8_t(0));
+    }
+}
+
+void invertMask(Mask& m) {
+    for (uint8_t& c : m.coverage) c = uint8_t(255 - c);
+}
+
+}  // namespace eng::raster

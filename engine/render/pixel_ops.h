@@ -1,0 +1,150 @@
+#pragma once
+// Pixel arithmetic shared by the rasterizer's paths (internal to engine/render
+// and the codec). Every path evaluates the same integer formulas, so a fast
+// path and the general path write the same bytes:
+//   modulate   c' = (c * f + 128) >> 8          f in 0..256 (256 = unchanged)
+//   coverage   c' = div255(c * m)               m in 0..255
+//   over       d' = s + div255(d * (255 - sa))  premultiplied source-over
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/render/rasterizer.h"
+
+namespace eng::raster::detail {
+
+// round(x / 255) for 0 <= x <= 65535 (checked exhaustively by the tests).
+inline uint32_t div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// Paint reduced to per-channel factors (r, g, b, a) in 0..256.
+struct Factors {
+    uint16_t f[4] = {256, 256, 256, 256};
+    bool identity() const { return f[0] == 256 && f[1] == 256 && f[2] == 256 && f[3] == 256; }
+    bool invisible() const { return f[3] == 0; }
+};
+
+inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN -> 0
+
+inline Factors factorsOf(const Paint& p) {
+    float o = clamp01(p.opacity);
+    Factors r;
+    // Premultiplied: the tint scales colour only, opacity scales all four.
+    // tint * o <= o keeps rgb <= alpha after rounding.
+    r.f[0] = uint16_t(clamp01(p.tint.r) * o * 256.0f + 0.5f);
+    r.f[1] = uint16_t(clamp01(p.tint.g) * o * 256.0f + 0.5f);
+    r.f[2] = uint16_t(clamp01(p.tint.b) * o * 256.0f + 0.5f);
+    r.f[3] = uint16_t(o * 256.0f + 0.5f);
+    return r;
+}
+
+// ---- scalar forms (edges, tails, reference) ----
+
+inline void overPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    uint32_t inv = 255 - a;
+    d[0] = uint8_t(r + div255(d[0] * inv));
+    d[1] = uint8_t(g + div255(d[1] * inv));
+    d[2] = uint8_t(b + div255(d[2] * inv));
+    d[3] = uint8_t(a + div255(d[3] * inv));
+}
+
+// One source pixel (premultiplied) modulated by f, coverage m, then over d.
+inline void paintPixel(uint8_t* d, const uint32_t s[4], const Factors& f, bool modulate, uint32_t m) {
+    uint32_t c[4] = {s[0], s[1], s[2], s[3]};
+    if (modulate)
+        for (int i = 0; i < 4; ++i) c[i] = (c[i] * f.f[i] + 128) >> 8;
+    if (m != 255)
+        for (int i = 0; i < 4; ++i) c[i] = div255(c[i] * m);
+    if (c[3] == 0) return;  // premultiplied: nothing to add
+    overPixel(d, c[0], c[1], c[2], c[3]);
+}
+
+// ---- SSE2 forms; "16" = two pixels widened to 8 x u16 lanes ----
+
+inline __m128i div255x16(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+inline __m128i alpha16(__m128i px) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+}
+
+inline __m128i over16(__m128i s, __m128i d) {
+    __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s));
+    return _mm_add_epi16(s, div255x16(_mm_mullo_epi16(d, inv)));
+}
+
+inline __m128i modulate16(__m128i s, __m128i f) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_set1_epi16(128)), 8);
+}
+
+inline __m128i factors16(const Factors& f) {
+    return _mm_setr_epi16(short(f.f[0]), short(f.f[1]), short(f.f[2]), short(f.f[3]),
+                          short(f.f[0]), short(f.f[1]), short(f.f[2]), short(f.f[3]));
+}
+
+// Coverage of two pixels, each repeated over its four lanes.
+inline __m128i coverage16(const uint8_t* m) {
+    return _mm_setr_epi16(m[0], m[0], m[0], m[0], m[1], m[1], m[1], m[1]);
+}
+
+inline __m128i load2x16(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline void store2x16(uint8_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+}
+
+// Plain source-over of n premultiplied pixels (no paint): groups of four
+// that are fully opaque are copied, fully transparent ones skipped.
+inline void overRow(uint8_t* d, const uint8_t* s, int n) {
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(char(0xFF));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(src, ones)) & 0x8888;
+        if (opaque == 0x8888) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), src);
+            continue;
+        }
+        int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(src, zero)) & 0x8888;
+        if (clear == 0x8888) continue;
+        __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        __m128i lo = over16(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+        __m128i hi = over16(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i) {
+        const uint8_t* p = s + 4 * i;
+        if (p[3] == 0) continue;
+        overPixel(d + 4 * i, p[0], p[1], p[2], p[3]);
+    }
+}
+
+// Source-over with paint factors and an optional coverage row.
+inline void paintRow(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {
+    if (f.identity() && !clip) {
+        overRow(d, s, n);
+        return;
+    }
+    const bool modulate = !f.identity();
+    const __m128i fv = factors16(f);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        __m128i src = load2x16(s + 4 * i);
+        if (modulate) src = modulate16(src, fv);
+        if (clip) src = div255x16(_mm_mullo_epi16(src, coverage16(clip + i)));
+        store2x16(d + 4 * i, over16(src, load2x16(d + 4 * i)));
+    }
+    for (; i < n; ++i) {
+        const uint8_t* p = s + 4 * i;
+        uint32_t px[4] = {p[0], p[1], p[2], p[3]};
+        paintPixel(d + 4 * i, px, f, modulate, clip ? clip[i] : 255);
+    }
+}
+
+}  // namespace eng::raster::detail

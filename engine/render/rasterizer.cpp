@@ -1,0 +1,157 @@
+// Picture drawing: clear, and drawImage with its three paths (integer
+// translation, axis-aligned scale, general affine), all bilinear in the
+// sense of quad_scan.h and exact to the byte against each other.
+#include "engine/render/rasterizer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/render/pixel_ops.h"
+#include "engine/render/quad_scan.h"
+
+namespace eng::raster {
+
+using namespace detail;
+
+void clear(Image& dst, Color4B c) {
+    dst.opaque = false;  // the flag is a decoder's promise; a frame does not keep it
+    if (dst.empty() || dst.pixels.size() < size_t(dst.width) * size_t(dst.height) * 4) return;
+    const uint8_t v[4] = {c.r, c.g, c.b, c.a};
+    uint8_t* first = dst.row(0);
+    for (int x = 0; x < dst.width; ++x) std::memcpy(first + 4 * x, v, 4);
+    for (int y = 1; y < dst.height; ++y) std::memcpy(dst.row(y), first, size_t(dst.width) * 4);
+}
+
+void drawImage(Image& dst, const Image& src, const IntRect& srcRect, const Affine& toDst, const Paint& paint) {
+    drawImageD(dst, src, srcRect, DAffine::from(toDst), paint);
+}
+
+namespace detail {
+namespace {
+
+// One bilinear sample as four i32 lanes (r, g, b, a); all four taps must be inside.
+inline __m128i bilinear(const uint8_t* base, ptrdiff_t stride, int64_t U, int64_t V) {
+    const int64_t qu = U >> 25, qv = V >> 25;
+    const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4;
+    const int wx = int(qu & 127), wy = int(qv & 127);
+    const __m128i top = load2x16(p), bot = load2x16(p + stride);
+    // top * (128 - wy) + bot * wy, without leaving 16 bits
+    const __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7),
+                                    _mm_mullo_epi16(_mm_sub_epi16(bot, top), _mm_set1_epi16(short(wy))));
+    const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));  // left/right per channel
+    const __m128i s = _mm_madd_epi16(pairs, _mm_set1_epi32((wx << 16) | (128 - wx)));
+    return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(8192)), 14);
+}
+
+template <bool kMod, bool kClip>
+void bilinearSpan(uint8_t* d, const uint8_t* cl, int n, const uint8_t* base, ptrdiff_t stride, int64_t U,
+                  int64_t V, int64_t DU, int64_t DV, const Factors& f) {
+    const __m128i fv = factors16(f);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128i a = bilinear(base, stride, U, V);
+        const __m128i b = bilinear(base, stride, U + DU, V + DV);
+        U += 2 * DU;
+        V += 2 * DV;
+        __m128i s = _mm_packs_epi32(a, b);
+        if (kMod) s = modulate16(s, fv);
+        if (kClip) s = div255x16(_mm_mullo_epi16(s, coverage16(cl + i)));
+        store2x16(d + 4 * i, over16(s, load2x16(d + 4 * i)));
+    }
+    if (i < n) {
+        // Same formula, one pixel.
+        uint32_t s[4];
+        const int64_t qu = U >> 25, qv = V >> 25;
+        const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4;
+        const int wx = int(qu & 127), wy = int(qv & 127);
+        for (int c = 0; c < 4; ++c) {
+            int v0 = (p[c] << 7) + (p[stride + c] - p[c]) * wy;
+            int v1 = (p[4 + c] << 7) + (p[stride + 4 + c] - p[4 + c]) * wy;
+            s[c] = uint32_t((v0 * (128 - wx) + v1 * wx + 8192) >> 14);
+        }
+        paintPixel(d + 4 * i, s, f, kMod, kClip ? cl[i] : 255);
+    }
+}
+
+using SpanFn = void (*)(uint8_t*, const uint8_t*, int, const uint8_t*, ptrdiff_t, int64_t, int64_t, int64_t, int64_t,
+                        const Factors&);
+
+SpanFn pickSpan(bool mod, bool clip) {
+    if (mod) return clip ? bilinearSpan<true, true> : bilinearSpan<true, false>;
+    return clip ? bilinearSpan<false, true> : bilinearSpan<false, false>;
+}
+
+void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcOpaque, int w, int h, int ox, int oy,
+                    int limW, int limH, const Factors& f, const Mask* clip) {
+    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
+    const int x1 = int(std::min<int64_t>(limW, int64_t(ox) + w));
+    const int y1 = int(std::min<int64_t>(limH, int64_t(oy) + h));
+    if (x0 >= x1 || y0 >= y1) return;
+    const int n = x1 - x0;
+    const bool copy = srcOpaque && f.identity() && !clip;
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4;
+        uint8_t* d = dst.row(y) + size_t(x0) * 4;
+        if (copy) std::memcpy(d, s, size_t(n) * 4);
+        else paintRow(d, s, n, f, clip ? clip->coverage.data() + size_t(y) * clip->width + x0 : nullptr);
+    }
+}
+
+void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs, const uint8_t* base,
+                ptrdiff_t stride, int w, int h, const Factors& f, bool mod) {
+    for (int k = k0; k < k1; ++k) {
+        uint32_t s[4];
+        sampleChecked(base, stride, w, h, rs.U + k * rs.DU, rs.V + k * rs.DV, s);
+        if (s[3] == 0) continue;
+        paintPixel(d + 4 * k, s, f, mod, cl ? cl[k] : 255);
+    }
+}
+
+}  // namespace
+
+void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAffine& toDst, const Paint& paint) {
+    if (dst.empty() || dst.pixels.size() < size_t(dst.width) * size_t(dst.height) * 4) return;
+    IntRect r;
+    DAffine m;
+    if (!clampSource(src, srcRect, toDst, r, m)) return;
+    const Factors f = factorsOf(paint);
+    if (f.invisible()) return;
+    const Mask* clip = paint.clip;
+    int limW = dst.width, limH = dst.height;
+    if (clip) {
+        // A mask smaller than the target covers nothing beyond its edge.
+        if (clip->coverage.size() < size_t(std::max(clip->width, 0)) * size_t(std::max(clip->height, 0))) return;
+        limW = std::min(limW, clip->width);
+        limH = std::min(limH, clip->height);
+        if (limW <= 0 || limH <= 0) return;
+    }
+    const uint8_t* base = src.row(r.y) + size_t(r.x) * 4;
+    const ptrdiff_t stride = ptrdiff_t(src.width) * 4;
+
+    int ox, oy;
+    if (integerTranslation(m, ox, oy)) {
+        blitTranslated(dst, base, stride, src.opaque, r.w, r.h, ox, oy, limW, limH, f, clip);
+        return;
+    }
+    QuadScan q;
+    if (!setupQuad(r.w, r.h, m, limW, limH, q)) return;
+    const bool mod = !f.identity();
+    const SpanFn span = pickSpan(mod, clip != nullptr);
+    for (int y = q.y0; y < q.y1; ++y) {
+        RowSpan rs;
+        if (!rowSpan(q, y, rs)) continue;
+        uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
+        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+        edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, r.w, r.h, f, mod);
+        if (rs.innerEnd > rs.innerBegin) {
+            const int k = rs.innerBegin;
+            span(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, base, stride, rs.U + k * rs.DU,
+                 rs.V + k * rs.DV, rs.DU, rs.DV, f);
+        }
+        edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, r.w, r.h, f, mod);
+    }
+}
+
+}  // namespace detail
+}  // namespace eng::raster

@@ -1,0 +1,135 @@
+#include "engine/ui/widget.h"
+
+#include "engine/scene/director.h"
+#include "engine/scene/draw_context.h"
+#include "engine/scene/sprite.h"
+
+namespace eng {
+
+Widget::Widget() { anchor_ = {0.5f, 0.5f}; }
+
+Widget::~Widget() {
+    // ~Node drops the listeners of this node too; doing it here first keeps
+    // the listener's callbacks (which point at this widget) from ever running
+    // on a half-destroyed object.
+    unregisterListener();
+}
+
+bool Widget::init() {
+    if (!Node::init()) return false;
+    listener_ = EventListenerTouchOneByOne::create();
+    if (!listener_) return false;
+    listener_->setSwallowTouches(true);
+    // The listener lives no longer than it is registered for this widget: it
+    // is dropped when the widget is cleaned up or destroyed.
+    listener_->onTouchBegan = [this](Touch* t) {
+        RefPtr<Widget> keep(this);
+        return onTouchBegan(t);
+    };
+    listener_->onTouchMoved = [this](Touch* t) {
+        RefPtr<Widget> keep(this);
+        onTouchMoved(t);
+    };
+    listener_->onTouchEnded = [this](Touch* t) {
+        RefPtr<Widget> keep(this);
+        onTouchEnded(t);
+    };
+    listener_->onTouchCancelled = [this](Touch* t) {
+        RefPtr<Widget> keep(this);
+        onTouchCancelled(t);
+    };
+    if (touchEnabled_) registerListener();
+    return true;
+}
+
+void Widget::registerListener() {
+    if (!listener_ || listener_->registered_) return;
+    if (auto* ed = Director::getInstance()->getEventDispatcher())
+        ed->addEventListenerWithSceneGraphPriority(listener_, this);
+}
+
+void Widget::unregisterListener() {
+    if (!listener_ || !listener_->registered_) return;
+    if (Director* d = Director::peekInstance())
+        if (auto* ed = d->getEventDispatcher()) ed->removeEventListener(listener_.get());
+}
+
+void Widget::onEnter() {
+    Node::onEnter();
+    // A widget that was removed (its listener dropped with the cleanup) and
+    // added again takes touches again.
+    if (touchEnabled_) registerListener();
+}
+
+void Widget::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!enabled_) setHighlighted(false);
+    onEnabledChanged();
+}
+
+void Widget::setTouchEnabled(bool enabled) {
+    if (touchEnabled_ == enabled) return;
+    touchEnabled_ = enabled;
+    if (enabled) {
+        registerListener();
+    } else {
+        // A touch in progress gets no further phases (the listener is gone).
+        unregisterListener();
+        setHighlighted(false);
+    }
+}
+
+bool Widget::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+bool Widget::hitTest(Vec2 worldPoint) const {
+    Rect box = getNodeToWorldTransform().applyRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+    return box.containsPoint(worldPoint);
+}
+
+void Widget::setHighlighted(bool h) {
+    if (highlighted_ == h) return;
+    highlighted_ = h;
+    onHighlightChanged();
+}
+
+void Widget::report(TouchEventType type) {
+    if (!touchCallback_) return;
+    TouchCallback cb = touchCallback_;  // the callback may replace itself
+    cb(this, type);
+}
+
+bool Widget::onTouchBegan(Touch* touch) {
+    if (!enabled_ || !touchEnabled_ || !isRunning() || !isVisibleInTree()) return false;
+    if (!hitTest(touch->getLocation())) return false;
+    setHighlighted(true);
+    report(TouchEventType::Began);
+    return true;
+}
+
+void Widget::onTouchMoved(Touch* touch) {
+    setHighlighted(hitTest(touch->getLocation()));
+    report(TouchEventType::Moved);
+}
+
+void Widget::onTouchEnded(Touch* touch) {
+    bool over = hitTest(touch->getLocation());
+    setHighlighted(false);
+    report(over ? TouchEventType::Ended : TouchEventType::Cancelled);
+}
+
+void Widget::onTouchCancelled(Touch*) {
+    setHighlighted(false);
+    report(TouchEventType::Cancelled);
+}
+
+void Widget::drawPart(Sprite* part, DrawContext& ctx, const Affine& nodeToWorld) {
+    if (!part || !part->isVisible()) return;
+    part->draw(ctx, part->getNodeToParentTransform().then(nodeToWorld));
+}
+
+}  // namespace eng

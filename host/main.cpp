@@ -1,0 +1,53 @@
+// drawing-school: the game in a window, or scripted without one (--headless).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "host/common/options.h"
+#include "host/common/paths.h"
+#include "host/desktop/desktop_host.h"
+#include "host/headless/headless_host.h"
+
+int main(int argc, char** argv) {
+    const std::string program = "drawing-school";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const host::OptionsResult parsed = host::parseHostOptions(args);
+    if (!parsed.error.empty()) {
+        std::cerr << program << ": " << parsed.error << "\n" << host::usageText(program);
+        return 2;
+    }
+    const host::HostOptions& o = parsed.options;
+    if (o.help) {
+        std::cout << host::usageText(program);
+        return 0;
+    }
+
+    // Paths from the command line are taken before moving into the app's folder.
+    const std::string dataDir = o.dataDir.empty() ? std::string() : host::absolutePath(o.dataDir);
+    const std::string scriptPath = o.scriptPath.empty() ? std::string() : host::absolutePath(o.scriptPath);
+    const std::string outDir = o.outDir.empty() ? std::string() : host::absolutePath(o.outDir);
+    // The game names its assets relative to "res", which sits in the app's folder.
+    const std::string assetBase = host::findAssetBase(host::executablePath(argv[0]));
+    if (assetBase.empty() || chdir(assetBase.c_str()) != 0) {
+        std::cerr << program << ": no folder holding 'res' found next to the program; assets will be missing\n";
+    }
+
+    if (o.headless) {
+        host::HeadlessSettings s;
+        s.scriptPath = scriptPath;
+        s.outDir = outDir;
+        // A scripted run keeps its saved pictures and settings beside its shots,
+        // away from the player's own.
+        s.dataDir = dataDir.empty() ? outDir + "/data" : dataDir;
+        return host::runHeadless(s, std::cout, std::cerr);
+    }
+
+    host::DesktopSettings s;
+    s.dataDir = dataDir.empty() ? host::defaultDataDir(std::getenv) : dataDir;
+    if (s.dataDir.empty()) {
+        std::cerr << program << ": no home folder to keep the drawings in; use --data-dir DIR\n";
+        return 2;
+    }
+    return host::runDesktop(s);
+}

@@ -1,0 +1,207 @@
+#include "lessons/data_manager.h"
+
+#include <cmath>
+#include <set>
+
+#include "engine/base/log.h"
+#include "engine/base/value.h"
+#include "engine/io/file_utils.h"
+
+// Broken files: steps are read in order, and the first step with any fault
+// (a missing, extra or out-of-sequence key, a value that is not a number, an
+// odd-length or empty point array, a stroke type other than 1..4) ends the
+// load. The steps before it are kept whole, strokes and trace points alike,
+// and stepCount is the number kept, so the demonstration and the tracing
+// cover the same sound part of the lesson and finish normally. One error line
+// names the file and the fault. A missing or unreadable file keeps nothing.
+
+namespace {
+
+constexpr const char* kTag = "DataManager";
+
+using eng::Value;
+using eng::ValueMap;
+using eng::Vec2;
+
+const char* const kStrokeNumbers[] = {"size",         "time",         "endTime",      "startPointX",
+                                      "startPointY",  "endPointX",    "endPointY",    "centerPointX",
+                                      "centerPointY", "angle"};
+
+bool readFloat(const ValueMap& m, const char* key, float& out, std::string& why) {
+    auto it = m.find(key);
+    if (it == m.end()) {
+        why = std::string("no \"") + key + "\"";
+        return false;
+    }
+    double d = 0;
+    if (!it->second.asNumber(d) || !std::isfinite(float(d))) {
+        why = std::string("\"") + key + "\" is not a number";
+        return false;
+    }
+    out = float(d);
+    return true;
+}
+
+// x0, y0, x1, y1, ... into points.
+bool readPoints(const ValueMap& m, const char* key, std::vector<Vec2>& out, std::string& why) {
+    auto it = m.find(key);
+    if (it == m.end()) {
+        why = std::string("no \"") + key + "\"";
+        return false;
+    }
+    const eng::ValueVector* v = it->second.getVector();
+    if (!v) {
+        why = std::string("\"") + key + "\" is not an array";
+        return false;
+    }
+    if (v->size() % 2 != 0) {
+        why = std::string("\"") + key + "\" has an odd number of elements (" + std::to_string(v->size()) + ")";
+        return false;
+    }
+    out.clear();
+    for (size_t k = 0; k + 1 < v->size(); k += 2) {
+        double x = 0, y = 0;
+        if (!(*v)[k].asNumber(x) || !(*v)[k + 1].asNumber(y) || !std::isfinite(float(x)) ||
+            !std::isfinite(float(y))) {
+            why = std::string("\"") + key + "\" holds something that is not a number at point " + std::to_string(k / 2);
+            return false;
+        }
+        out.push_back({float(x), float(y)});
+    }
+    return true;
+}
+
+bool readStroke(const ValueMap& m, MyData& d, std::string& why) {
+    float f[10];
+    for (int i = 0; i < 10; ++i)
+        if (!readFloat(m, kStrokeNumbers[i], f[i], why)) return false;
+    d.size = f[0];
+    d.time = f[1];
+    d.endTime = f[2];
+    d.startPoint = {f[3], f[4]};
+    d.endPoint = {f[5], f[6]};
+    d.centerPoint = {f[7], f[8]};
+    d.angle = f[9];
+
+    auto it = m.find("type");
+    int64_t type = 0;
+    if (it == m.end()) {
+        why = "no \"type\"";
+        return false;
+    }
+    if (!it->second.asInt(type)) {
+        why = "\"type\" is not an integer";
+        return false;
+    }
+    // 10 would read as an end-of-step marker in the middle of a step, and an
+    // unknown code would stall the demonstration.
+    if (type < int64_t(StrokeType::Ellipse) || type > int64_t(StrokeType::PartialEllipse)) {
+        why = "\"type\" " + std::to_string(type) + " is not a stroke type (1 to 4)";
+        return false;
+    }
+    d.type = int32_t(type);
+    return readPoints(m, "pointVector", d.pointVector, why);
+}
+
+std::string quoteRange(const std::string& prefix, size_t n) {
+    return "\"" + prefix + "1\" to \"" + prefix + std::to_string(n) + "\"";
+}
+
+bool readStep(const ValueMap& step, std::deque<MyData>& strokes, std::vector<Vec2>& trace, std::string& why) {
+    if (!readPoints(step, "collisionValueVector", trace, why)) return false;
+    if (trace.empty()) {
+        why = "\"collisionValueVector\" is empty";
+        return false;
+    }
+    const size_t strokeCount = step.size() - 1;
+    // With the count fixed by the number of entries, a missing stroke key and
+    // an unexpected key are the same fault; name the key that does not belong.
+    std::set<std::string> expected{"collisionValueVector"};
+    for (size_t j = 1; j <= strokeCount; ++j) expected.insert("data" + std::to_string(j));
+    for (const auto& entry : step) {
+        if (expected.count(entry.first)) continue;
+        why = "unexpected key \"" + entry.first + "\" (a step holds " +
+              (strokeCount ? quoteRange("data", strokeCount) + " and " : std::string("only ")) +
+              "\"collisionValueVector\")";
+        return false;
+    }
+    for (size_t j = 1; j <= strokeCount; ++j) {
+        std::string key = "data" + std::to_string(j);
+        const ValueMap* sm = step.at(key).getMap();
+        if (!sm) {
+            why = "\"" + key + "\" is not a dictionary";
+            return false;
+        }
+        MyData d;
+        if (!readStroke(*sm, d, why)) {
+            why = "\"" + key + "\": " + why;
+            return false;
+        }
+        strokes.push_back(std::move(d));
+    }
+    return true;
+}
+
+}  // namespace
+
+DataManager::DataManager(const std::string& lessonPath) : path(lessonPath) {
+    const std::string file = path + "/data.plist";
+    ValueMap root;
+    std::string why;
+    if (!eng::FileUtils::getInstance()->readValueMap(file, root, &why)) {
+        eng::logError(kTag, "cannot load '%s': %s", file.c_str(), why.c_str());
+        return;
+    }
+    const size_t fileSteps = root.size();
+    std::set<std::string> expected;
+    for (size_t i = 1; i <= fileSteps; ++i) expected.insert(std::to_string(i));
+
+    for (size_t i = 1; i <= fileSteps; ++i) {
+        auto it = root.find(std::to_string(i));
+        std::deque<MyData> strokes;
+        std::vector<Vec2> trace;
+        if (it == root.end()) {
+            // Some other key takes this one's place; name it.
+            std::string stray;
+            for (const auto& entry : root)
+                if (!expected.count(entry.first)) {
+                    stray = entry.first;
+                    break;
+                }
+            why = "root key \"" + stray + "\" is out of sequence (steps must be " + quoteRange("", fileSteps) + ")";
+        } else if (!it->second.getMap()) {
+            why = "step " + std::to_string(i) + " is not a dictionary";
+        } else if (readStep(*it->second.getMap(), strokes, trace, why)) {
+            steps.push_back(std::move(strokes));
+            collisionSteps.push_back(std::move(trace));
+            continue;
+        } else {
+            why = "step " + std::to_string(i) + ": " + why;
+        }
+        eng::logError(kTag, "'%s': %s; keeping the %zu step(s) before it", file.c_str(), why.c_str(), i - 1);
+        break;
+    }
+    stepCount = int32_t(steps.size());
+    eng::log(kTag, "'%s': %d of %zu steps", file.c_str(), int(stepCount), fileSteps);
+    if (!collisionSteps.empty())
+        eng::log(kTag, "%f, %f", double(collisionSteps.front().front().x), double(collisionSteps.front().front().y));
+}
+
+MyData DataManager::getData() {
+    if (steps.empty()) return MyData();
+    auto& current = steps.front();
+    if (!current.empty()) {
+        MyData d = std::move(current.front());
+        current.pop_front();
+        return d;
+    }
+    steps.pop_front();
+    return MyData();
+}
+
+std::vector<eng::Vec2> DataManager::getCollisionPointVector() {
+    if (collisionSteps.empty()) return {};
+    std::vector<eng::Vec2> points = std::move(collisionSteps.front());
+    collisionSteps.pop_front();
+    return points;
+}

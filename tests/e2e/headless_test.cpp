@@ -1,0 +1,144 @@
+// Runs the real drawing-school program headless, as a user would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/io/image_codec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ds-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    fs::path writeScript(const std::string& text) {
+        fs::path p = dir / "script.txt";
+        std::ofstream(p) << text;
+        return p;
+    }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Arguments are quoted for the shell; the paths are ours.
+    Run run(const std::string& args) {
+        const fs::path bin = fs::path(DS_BINARY_DIR) / "drawing-school";
+        const std::string cmd = "'" + bin.string() + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" +
+                                (dir / "stderr").string() + "'";
+        Run r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir / "stdout");
+        r.err = slurp(dir / "stderr");
+        return r;
+    }
+
+    std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+    fs::path dir;
+};
+
+TEST_F(Headless, RunsAScriptShowsTheFirstSceneAndWritesShots) {
+    fs::path script = writeScript(
+        "# start, wait a little, take two pictures\n"
+        "shot before.png\n"
+        "wait 0.5\n"
+        "tap 568 320\n"
+        "background\n"
+        "wait 0.2\n"
+        "foreground\n"
+        "drag 10 10 200 100 0.1\n"
+        "shot after.png\n");
+    fs::path out = dir / "out";
+    Run r = run("--headless --script " + q(script) + " --out " + q(out) + " --data-dir " + q(dir / "data"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "scene: LoadingLayer\n");
+    for (const char* name : {"before.png", "after.png"}) {
+        SCOPED_TRACE(name);
+        eng::Image img;
+        std::string why;
+        ASSERT_TRUE(eng::codec::loadFile((out / name).string(), img, &why)) << why;
+        EXPECT_EQ(img.width, 1136);
+        EXPECT_EQ(img.height, 640);
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "data")) << "the given data folder is the writable one";
+}
+
+TEST_F(Headless, MalformedScriptStopsBeforeAnythingRuns) {
+    struct Case {
+        const char* script;
+        const char* linePart;
+    } cases[] = {
+        {"wait 1\nshot a.png\nwait soon\n", "line 3"},
+        {"\n\n# comment\ntapp 1 2\n", "line 4"},
+        {"shot ../outside.png\n", "line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::path out = dir / "bad-out";
+        fs::remove_all(out);
+        Run r = run("--headless --script " + q(writeScript(c.script)) + " --out " + q(out));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.linePart), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the game never started";
+        EXPECT_FALSE(fs::exists(out / "a.png"));
+        EXPECT_FALSE(fs::exists(dir / "outside.png"));
+    }
+}
+
+TEST_F(Headless, MissingNodeFailsWhenReached) {
+    fs::path out = dir / "out";
+    Run r = run("--headless --script " + q(writeScript("shot one.png\ntap-node nowhere\nshot two.png\n")) +
+                " --out " + q(out));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(out / "one.png")) << "commands before the failing one ran";
+    EXPECT_FALSE(fs::exists(out / "two.png")) << "nothing after it did";
+}
+
+TEST_F(Headless, BadCommandLinesPrintUsageAndExit2) {
+    const char* cases[] = {
+        "--headless",
+        "--headless --script",
+        "--headless --out somewhere",
+        "--bogus",
+    };
+    for (const char* args : cases) {
+        SCOPED_TRACE(args);
+        Run r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+    Run missing = run("--headless --script " + q(dir / "no-such-script") + " --out " + q(dir / "o"));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos) << missing.err;
+}
+
+}  // namespace

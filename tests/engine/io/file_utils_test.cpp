@@ -1,0 +1,210 @@
+#include "engine/io/file_utils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/engine/io/io_fixtures.h"
+
+using eng::FileUtils;
+using iotest::LogCapture;
+using iotest::TempDir;
+
+namespace {
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    void SetUp() override { FileUtils::reset(); }
+    void TearDown() override { FileUtils::reset(); }
+    FileUtils* fu() { return FileUtils::getInstance(); }
+    TempDir tmp;
+};
+
+TEST_F(FileUtilsTest, SearchPathsAreTriedInOrder) {
+    tmp.write("first/both.txt", "1");
+    tmp.write("second/both.txt", "2");
+    tmp.write("second/only2.txt", "2");
+    tmp.write("front/both.txt", "0");
+    fu()->addSearchPath(tmp / "first");
+    fu()->addSearchPath(tmp / "second/");  // a trailing slash makes no difference
+
+    struct Case {
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"both.txt", tmp / "first/both.txt"},
+        {"only2.txt", tmp / "second/only2.txt"},
+        {"missing.txt", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fu()->fullPathForFilename(c.name), c.expected) << c.name;
+
+    fu()->addSearchPath(tmp / "front", true);
+    EXPECT_EQ(fu()->fullPathForFilename("both.txt"), tmp / "front/both.txt");
+    fu()->addSearchPath(tmp / "first");  // already there: not added twice
+    EXPECT_EQ(fu()->getSearchPaths().size(), 3u);
+}
+
+TEST_F(FileUtilsTest, AbsolutePathsAreUsedAsTheyAre) {
+    std::string file = tmp.write("a.txt", "x");
+    fu()->addSearchPath(tmp / "elsewhere");
+    EXPECT_EQ(fu()->fullPathForFilename(file), file);
+    EXPECT_EQ(fu()->fullPathForFilename(tmp / "nope.txt"), "");
+    EXPECT_TRUE(fu()->isFileExist(file));
+    EXPECT_FALSE(fu()->isFileExist(tmp / "nope.txt"));
+}
+
+TEST_F(FileUtilsTest, RelativeSearchPathGivesAnAbsoluteResult) {
+    std::string file = tmp.write("res/pic.png", "x");
+    std::string rel = std::filesystem::relative(tmp / "res", std::filesystem::current_path()).string();
+    ASSERT_NE(rel[0], '/');
+    fu()->addSearchPath(rel);
+    std::string full = fu()->fullPathForFilename("pic.png");
+    EXPECT_EQ(std::filesystem::weakly_canonical(full), std::filesystem::weakly_canonical(file));
+    EXPECT_EQ(full[0], '/');
+    // and handing the result back finds the same file
+    EXPECT_EQ(fu()->fullPathForFilename(full), full);
+}
+
+TEST_F(FileUtilsTest, FoldersAreNotFiles) {
+    tmp.write("res/sub/x.txt", "x");
+    fu()->addSearchPath(tmp / "res");
+    EXPECT_EQ(fu()->fullPathForFilename("sub"), "");
+    EXPECT_FALSE(fu()->isFileExist(tmp / "res"));
+}
+
+TEST_F(FileUtilsTest, RelativeNamesMayNotClimbOut) {
+    tmp.write("secret.txt", "s");
+    tmp.write("res/..x/f.txt", "f");
+    tmp.write("res/a..b", "f");
+    tmp.write("res/sub/f.txt", "f");
+    fu()->addSearchPath(tmp / "res");
+    struct Case {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"../secret.txt", false},
+        {"sub/../../secret.txt", false},
+        {"sub/../sub/f.txt", false},  // stays inside, but any ".." step is refused
+        {"..x/f.txt", true},
+        {"a..b", true},
+        {"./sub/f.txt", true},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        std::string full = fu()->fullPathForFilename(c.name);
+        EXPECT_EQ(!full.empty(), c.found) << c.name << " -> " << full;
+        if (!c.found) {
+            EXPECT_EQ(log.errors().size(), 1u) << c.name;
+        }
+    }
+}
+
+TEST_F(FileUtilsTest, WritablePathIsCreatedAndEndsWithSlash) {
+    fu()->setWritablePath(tmp / "w/inner");
+    std::string w = fu()->getWritablePath();
+    EXPECT_EQ(w, tmp / "w/inner/");
+    EXPECT_TRUE(std::filesystem::is_directory(w));
+}
+
+TEST_F(FileUtilsTest, ReadsFilesAndSaysWhenItCannot) {
+    tmp.write("res/data.bin", std::string("a\0b", 3));
+    fu()->addSearchPath(tmp / "res");
+    auto data = fu()->getDataFromFile("data.bin");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, (std::vector<uint8_t>{'a', 0, 'b'}));
+    auto text = fu()->getStringFromFile("data.bin");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, std::string("a\0b", 3));
+
+    LogCapture log;
+    EXPECT_FALSE(fu()->getDataFromFile("gone.bin"));
+    EXPECT_FALSE(fu()->getStringFromFile("gone.txt"));
+    auto errors = log.errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].text.find("gone.bin"), std::string::npos);
+    EXPECT_NE(errors[1].text.find("gone.txt"), std::string::npos);
+}
+
+TEST_F(FileUtilsTest, RemoveFile) {
+    std::string file = tmp.write("n.png", "x");
+    EXPECT_TRUE(fu()->removeFile(file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    LogCapture log;
+    EXPECT_FALSE(fu()->removeFile(file));
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_FALSE(fu()->removeFile(tmp.path()));  // never a folder
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path()));
+}
+
+TEST_F(FileUtilsTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
+    std::string target = tmp / "settings.plist";
+    const std::string first = "first version";
+    const std::string second(100000, 'z');
+    ASSERT_TRUE(fu()->writeFileAtomically(target, first.data(), first.size()));
+    EXPECT_EQ(iotest::readFile(target), first);
+    ASSERT_TRUE(fu()->writeFileAtomically(target, second.data(), second.size()));
+    EXPECT_EQ(iotest::readFile(target), second);
+    ASSERT_TRUE(fu()->writeFileAtomically(target, "", 0));
+    EXPECT_EQ(iotest::readFile(target), "");
+    EXPECT_EQ(tmp.listNames(), std::vector<std::string>{"settings.plist"});
+}
+
+TEST_F(FileUtilsTest, FailedAtomicWriteLeavesNothingBehind) {
+    std::string old = tmp.write("keep.txt", "old");
+    std::filesystem::create_directory(tmp / "adir");
+    struct Case {
+        const char* what;
+        std::string target;
+    } cases[] = {
+        {"folder missing", tmp / "missing/file.txt"},
+        {"target is a folder", tmp / "adir"},
+        {"no file name", tmp / "x/"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(fu()->writeFileAtomically(c.target, "new", 3)) << c.what;
+        EXPECT_EQ(log.errors().size(), 1u) << c.what << "\n" << log.dump();
+    }
+    auto names = tmp.listNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"adir", "keep.txt"}));
+    EXPECT_TRUE(tmp.listNames("adir").empty());
+    EXPECT_EQ(iotest::readFile(old), "old");
+}
+
+TEST_F(FileUtilsTest, ValueMapFromFile) {
+    tmp.write("res/good.plist",
+              "<plist version=\"1.0\"><dict><key>a</key><integer>1</integer></dict></plist>");
+    fu()->addSearchPath(tmp / "res");
+    eng::ValueMap m = fu()->getValueMapFromFile("good.plist");
+    EXPECT_EQ(m, (eng::ValueMap{{"a", eng::Value(1)}}));
+}
+
+TEST_F(FileUtilsTest, BadValueMapFileGivesEmptyAndOneLineNamingIt) {
+    fu()->addSearchPath(tmp / "res");
+    struct Case {
+        const char* file;
+        const char* content;  // null: no file
+        const char* problem;
+    } cases[] = {
+        {"missing.plist", nullptr, "not found"},
+        {"empty.plist", "", "malformed"},
+        {"torn.plist", "<plist version=\"1.0\"><dict><key>a</key><integ", "malformed"},
+        {"array.plist", "<plist><array/></plist>", "not a dictionary"},
+        {"dupe.plist", "<plist><dict><key>a</key><true/><key>a</key><true/></dict></plist>", "duplicate key"},
+    };
+    for (const auto& c : cases) {
+        if (c.content) tmp.write(std::string("res/") + c.file, c.content);
+        LogCapture log;
+        EXPECT_TRUE(fu()->getValueMapFromFile(c.file).empty()) << c.file;
+        auto errors = log.errors();
+        ASSERT_EQ(errors.size(), 1u) << c.file << "\n" << log.dump();
+        EXPECT_NE(errors[0].text.find(c.file), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find(c.problem), std::string::npos) << errors[0].text;
+    }
+}
+
+}  // namespace

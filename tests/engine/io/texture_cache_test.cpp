@@ -1,0 +1,219 @@
+#include "engine/io/texture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
+#include "tests/engine/io/io_fixtures.h"
+
+using eng::FileUtils;
+using eng::RefPtr;
+using eng::Texture2D;
+using eng::TextureCache;
+using iotest::LogCapture;
+using iotest::TempDir;
+
+namespace {
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileUtils::reset();
+        TextureCache::reset();
+        FileUtils::getInstance()->addSearchPath(tmp / "res");
+    }
+    void TearDown() override {
+        TextureCache::reset();
+        FileUtils::reset();
+    }
+    TextureCache* cache() { return TextureCache::getInstance(); }
+
+    // An opaque w x h picture at res/<name>; returns its full path.
+    std::string picture(const std::string& name, int w, int h) {
+        eng::Image img(w, h);
+        for (size_t i = 0; i < img.pixels.size(); i += 4) {
+            img.pixels[i] = uint8_t(i * 7);
+            img.pixels[i + 1] = 40;
+            img.pixels[i + 2] = 200;
+            img.pixels[i + 3] = 255;
+        }
+        std::string full = tmp / ("res/" + name);
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+        EXPECT_TRUE(eng::codec::savePng(img, full)) << full;
+        return full;
+    }
+
+    // One tick's worth of delivery once the worker has caught up.
+    void deliver() {
+        cache()->waitForBackgroundLoads();
+        cache()->processCompletions();
+    }
+
+    TempDir tmp;
+};
+
+TEST_F(TextureCacheTest, SyncLoadIsCachedByFullPath) {
+    std::string full = picture("a.png", 5, 3);
+    RefPtr<Texture2D> t = cache()->addImage("a.png");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getPixelsWide(), 5);
+    EXPECT_EQ(t->getPixelsHigh(), 3);
+    EXPECT_EQ(t->getPath(), full);
+    EXPECT_EQ(cache()->addImage("a.png"), t);
+    EXPECT_EQ(cache()->addImage(full), t) << "the same file by another name is the same texture";
+    EXPECT_EQ(cache()->getTextureForKey("a.png"), t.get());
+    EXPECT_EQ(cache()->getTextureForKey(full), t.get());
+    EXPECT_EQ(cache()->getTextureForKey("b.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, SyncFailureIsNullWithALineNamingTheFile) {
+    tmp.write("res/broken.png", "this is not a picture");
+    tmp.write("res/empty.png", "");
+    for (const char* name : {"missing.png", "broken.png", "empty.png"}) {
+        LogCapture log;
+        EXPECT_FALSE(cache()->addImage(name)) << name;
+        auto errors = log.errors();
+        ASSERT_GE(errors.size(), 1u) << name;
+        EXPECT_NE(errors.back().text.find(name), std::string::npos) << errors.back().text;
+        EXPECT_EQ(cache()->getTextureForKey(name), nullptr);
+    }
+}
+
+TEST_F(TextureCacheTest, RemovingTexturesKeepsThemAliveForHolders) {
+    picture("a.png", 2, 2);
+    picture("b.png", 2, 2);
+    RefPtr<Texture2D> a = cache()->addImage("a.png");
+    RefPtr<Texture2D> b = cache()->addImage("b.png");
+    cache()->removeTextureForKey("a.png");
+    EXPECT_EQ(cache()->getTextureForKey("a.png"), nullptr);
+    EXPECT_EQ(cache()->getTextureForKey("b.png"), b.get());
+    EXPECT_EQ(a->getPixelsWide(), 2);  // still usable by whoever holds it
+    EXPECT_NE(cache()->addImage("a.png"), a) << "reloaded after removal";
+    cache()->removeAllTextures();
+    EXPECT_EQ(cache()->getTextureForKey("a.png"), nullptr);
+    EXPECT_EQ(cache()->getTextureForKey("b.png"), nullptr);
+}
+
+struct Arrival {
+    RefPtr<Texture2D> texture;
+    std::thread::id thread;
+};
+
+TEST_F(TextureCacheTest, BackgroundLoadsCompleteOnTheMainThreadOnly) {
+    picture("a.png", 4, 6);
+    tmp.write("res/broken.png", "junk");
+    std::vector<std::pair<std::string, Arrival>> arrived;
+    auto request = [&](const std::string& name) {
+        cache()->addImageAsync(name, [&arrived, name](Texture2D* t) {
+            arrived.push_back({name, {RefPtr<Texture2D>(t), std::this_thread::get_id()}});
+        });
+    };
+    LogCapture log;
+    request("a.png");
+    request("missing.png");
+    request("broken.png");
+    request("a.png");  // a second request for the same file
+    cache()->waitForBackgroundLoads();
+    EXPECT_TRUE(arrived.empty()) << "nothing may arrive outside processCompletions";
+    cache()->processCompletions();
+
+    ASSERT_EQ(arrived.size(), 4u);
+    int nulls = 0;
+    for (const auto& [name, a] : arrived) {
+        EXPECT_EQ(a.thread, std::this_thread::get_id()) << name;
+        if (name == "a.png") {
+            ASSERT_TRUE(a.texture) << name;
+            EXPECT_EQ(a.texture->getPixelsWide(), 4);
+            EXPECT_EQ(a.texture.get(), cache()->getTextureForKey("a.png"));
+        } else {
+            EXPECT_FALSE(a.texture) << name;
+            ++nulls;
+        }
+    }
+    EXPECT_EQ(nulls, 2);
+    std::string lines = log.dump();
+    EXPECT_NE(lines.find("missing.png"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("broken.png"), std::string::npos) << lines;
+
+    // Already cached: still delivered by the next tick, not during the request.
+    arrived.clear();
+    request("a.png");
+    EXPECT_TRUE(arrived.empty());
+    cache()->processCompletions();
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].second.texture.get(), cache()->getTextureForKey("a.png"));
+}
+
+TEST_F(TextureCacheTest, ManyRequestsAllArriveOnce) {
+    const int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i) picture("p" + std::to_string(i) + ".png", 8 + i, 8);
+    std::vector<int> counts(kFiles, 0);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kFiles; ++i)
+            cache()->addImageAsync("p" + std::to_string(i) + ".png", [&counts, i](Texture2D* t) {
+                EXPECT_TRUE(t);
+                if (t) EXPECT_EQ(t->getPixelsWide(), 8 + i);
+                ++counts[size_t(i)];
+            });
+    // Deliver while the worker is still busy, as the ticks of the game do.
+    for (int spin = 0; spin < 100000; ++spin) {
+        cache()->processCompletions();
+        bool all = true;
+        for (int c : counts) all = all && c == 3;
+        if (all) break;
+        std::this_thread::yield();
+    }
+    deliver();
+    EXPECT_EQ(counts, std::vector<int>(kFiles, 3));
+}
+
+TEST_F(TextureCacheTest, CompletionsMayRequestMoreOrRemoveTextures) {
+    picture("a.png", 2, 2);
+    picture("b.png", 3, 3);
+    int arrivedB = 0;
+    Texture2D* seenA = nullptr;
+    cache()->addImageAsync("a.png", [&](Texture2D* t) {
+        seenA = t;
+        cache()->removeAllTextures();  // the texture handed to us must stay valid
+        EXPECT_EQ(t->getPixelsWide(), 2);
+        cache()->addImageAsync("b.png", [&](Texture2D* tb) { arrivedB += tb ? 1 : 100; });
+    });
+    deliver();
+    EXPECT_TRUE(seenA);
+    deliver();
+    EXPECT_EQ(arrivedB, 1);
+}
+
+TEST_F(TextureCacheTest, ResetWithLoadsInFlightIsSafe) {
+    for (int i = 0; i < 6; ++i) picture("p" + std::to_string(i) + ".png", 64, 64);
+    int oldArrivals = 0;
+    for (int i = 0; i < 6; ++i)
+        cache()->addImageAsync("p" + std::to_string(i) + ".png", [&](Texture2D*) { ++oldArrivals; });
+    TextureCache::reset();  // the old requests die with the old cache
+
+    int newArrivals = 0;
+    cache()->addImageAsync("p0.png", [&](Texture2D* t) { newArrivals += t ? 1 : 100; });
+    deliver();
+    EXPECT_EQ(oldArrivals, 0);
+    EXPECT_EQ(newArrivals, 1);
+}
+
+TEST_F(TextureCacheTest, CompletionThatResetsTheCacheStopsTheDeliveryRound) {
+    picture("a.png", 2, 2);
+    picture("b.png", 2, 2);
+    int calls = 0;
+    cache()->addImageAsync("a.png", [&](Texture2D*) {
+        ++calls;
+        TextureCache::reset();
+    });
+    cache()->addImageAsync("b.png", [&](Texture2D*) { ++calls; });
+    cache()->waitForBackgroundLoads();
+    cache()->processCompletions();  // must not touch the destroyed cache
+    cache()->processCompletions();  // a fresh, empty cache
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The scene driver: view scaling, the tick, replacing the running scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/actions/basic_actions.h"
+#include "engine/scene/director.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
+#include "scene_fixture.h"
+
+using namespace eng;
+using namespace scenetest;
+
+namespace {
+
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override { Director::reset(); }
+    void TearDown() override { Director::reset(); }
+    Director* d() { return Director::getInstance(); }
+};
+
+TEST_F(DirectorTest, ExactFitScalesEachAxisOnItsOwn) {
+    RefPtr<GLView> view = GLView::createWithRect("t", Rect(0, 0, 1920, 1080));
+    view->setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
+    d()->setOpenGLView(view);
+    EXPECT_FLOAT_EQ(view->getScaleX(), 1920.0f / 1136);
+    EXPECT_FLOAT_EQ(view->getScaleY(), 1080.0f / 640);
+    Vec2 topRight = view->designToScreen({1136, 640});
+    EXPECT_NEAR(topRight.x, 1920, 1e-3);
+    EXPECT_NEAR(topRight.y, 0, 1e-3);
+    Vec2 bottomLeft = view->screenToDesign({0, 1080});
+    EXPECT_NEAR(bottomLeft.x, 0, 1e-3);
+    EXPECT_NEAR(bottomLeft.y, 0, 1e-3);
+    Vec2 mid = view->screenToDesign({960, 270});
+    EXPECT_NEAR(mid.x, 568, 1e-3);
+    EXPECT_NEAR(mid.y, 480, 1e-3);
+    EXPECT_EQ(d()->getVisibleSize(), Size(1136, 640));
+
+    // Applying the design size again to an existing view keeps the view.
+    view->setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
+    EXPECT_EQ(d()->getOpenGLView(), view.get());
+
+    RefPtr<GLView> zoomed = GLView::createWithRect("z", Rect(0, 0, 1136, 640), 0.5f);
+    EXPECT_EQ(zoomed->getFrameSize(), Size(568, 320));
+}
+
+TEST_F(DirectorTest, LayersAndScenesCoverTheVisibleSize) {
+    d()->setOpenGLView(GLView::createWithRect("t", Rect(0, 0, 1136, 640)));
+    RefPtr<Layer> layer = Layer::create();
+    EXPECT_EQ(layer->getContentSize(), Size(1136, 640));
+    EXPECT_EQ(layer->getBoundingBox(), Rect(0, 0, 1136, 640));
+    EXPECT_EQ(Scene::create()->getContentSize(), Size(1136, 640));
+}
+
+struct CountedScene : Scene {
+    explicit CountedScene(int* destroyed) : destroyed_(destroyed) {}
+    ~CountedScene() override { ++*destroyed_; }
+    int* destroyed_;
+};
+
+TEST_F(DirectorTest, ReplaceTakesEffectAfterTheTicksUpdatesAndReleasesTheOldScene) {
+    int destroyed = 0;
+    std::vector<Scene*> changes;
+    d()->setSceneChangedCallback([&](Scene* s) { changes.push_back(s); });
+    d()->runWithScene(RefPtr<Scene>(new CountedScene(&destroyed)));
+    Scene* first = d()->getRunningScene();
+    RefPtr<Scene> second = Scene::create();
+
+    d()->replaceScene(second);
+    EXPECT_EQ(d()->getRunningScene(), first) << "replace is deferred to the tick";
+    EXPECT_EQ(destroyed, 0);
+
+    d()->tick(1.0f / 60);
+    EXPECT_EQ(d()->getRunningScene(), second.get());
+    EXPECT_TRUE(second->isRunning());
+    EXPECT_EQ(destroyed, 1) << "the old scene is released at once";
+    EXPECT_EQ(changes, (std::vector<Scene*>{first, second.get()}));
+}
+
+TEST_F(DirectorTest, ActionCallbackMayReplaceTheSceneThatOwnsIt) {
+    int destroyed = 0, calls = 0;
+    RefPtr<Scene> next = Scene::create();
+    RefPtr<Sprite> marker = Sprite::createWithTexture(solidTexture(20, 20, kGreen));
+    marker->setPosition(50, 50);
+    next->addChild(marker);
+    {
+        RefPtr<Scene> old(new CountedScene(&destroyed));
+        RefPtr<Node> button = Node::create();
+        old->addChild(button);
+        button->runAction(Sequence::create(DelayTime::create(0.05f), CallFunc::create([next, &calls] {
+            ++calls;
+            Director::getInstance()->replaceScene(next);
+            // The owner is still alive after asking: the switch waits for the tick's end.
+            EXPECT_NE(Director::getInstance()->getRunningScene(), next.get());
+        })));
+        d()->runWithScene(old);
+        for (int i = 0; i < 10 && d()->getRunningScene() != next.get(); ++i) d()->tick(1.0f / 60);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(d()->getRunningScene(), next.get());
+    EXPECT_EQ(destroyed, 1);
+    // The new scene was drawn in the same tick as the switch.
+    const Image& f = d()->getFrame();
+    EXPECT_EQ(f.at(50, 640 - 50), kGreen);
+}
+
+TEST_F(DirectorTest, LastReplaceInATickWins) {
+    int destroyed = 0;
+    d()->runWithScene(Scene::create());
+    RefPtr<Scene> a(new CountedScene(&destroyed));
+    RefPtr<Scene> b = Scene::create();
+    d()->replaceScene(a);
+    d()->replaceScene(b);
+    a.reset();
+    d()->tick(1.0f / 60);
+    EXPECT_EQ(d()->getRunningScene(), b.get());
+    EXPECT_EQ(destroyed, 1) << "the overtaken scene is dropped, never entered";
+}
+
+TEST_F(DirectorTest, StoppedAnimationNeitherUpdatesNorDraws) {
+    RefPtr<Scene> scene = Scene::create();
+    d()->runWithScene(scene);
+    RefPtr<Node> n = Node::create();
+    scene->addChild(n);
+    n->runAction(MoveBy::create(1, {60, 0}));
+    d()->tick(1.0f / 60);
+    d()->tick(1.0f / 60);
+    float x = n->getPositionX();
+    uint64_t frames = d()->getTotalFrames();
+
+    d()->stopAnimation();
+    EXPECT_FALSE(d()->tick(1.0f / 60));
+    EXPECT_FALSE(d()->tick(1.0f / 60));
+    EXPECT_EQ(n->getPositionX(), x);
+    EXPECT_EQ(d()->getTotalFrames(), frames);
+
+    d()->startAnimation();
+    EXPECT_TRUE(d()->tick(1.0f / 60));
+    EXPECT_GT(n->getPositionX(), x);
+    EXPECT_EQ(d()->getTotalFrames(), frames + 1);
+    EXPECT_EQ(d()->getRunningScene(), scene.get()) << "the same scene after coming back";
+}
+
+TEST_F(DirectorTest, PostedWorkRunsOnTheNextTickBeforeActions) {
+    RefPtr<Scene> scene = Scene::create();
+    d()->runWithScene(scene);
+    std::vector<std::string> order;
+    scene->runAction(CallFunc::create([&] { order.push_back("action"); }));
+    std::thread worker([&] { d()->postToMainThread([&] { order.push_back("posted"); }); });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    d()->tick(1.0f / 60);
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "action"}));
+    d()->tick(1.0f / 60);
+    EXPECT_EQ(order.size(), 2u) << "posted work runs once";
+}
+
+TEST_F(DirectorTest, FrameIsClearedToOpaqueBlack) {
+    d()->runWithScene(Scene::create());
+    d()->tick(1.0f / 60);
+    const Image& f = d()->getFrame();
+    ASSERT_EQ(f.width, 1136);
+    ASSERT_EQ(f.height, 640);
+    EXPECT_EQ(f.at(0, 0), kBlack);
+    EXPECT_EQ(f.at(1135, 639), kBlack);
+}
+
+TEST_F(DirectorTest, ResetTearsDownTheRunningScene) {
+    int destroyed = 0;
+    d()->runWithScene(RefPtr<Scene>(new CountedScene(&destroyed)));
+    Director::reset();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// Sprites on the pixels of the rendered frame: placement, mirror, tint,
+// opacity, global z-order, pictures from files and sprite frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/base/log.h"
+#include "scene_fixture.h"
+
+using namespace eng;
+using namespace scenetest;
+
+namespace {
+
+class SpriteRender : public SceneTest {};
+
+TEST_F(SpriteRender, PlacesThePictureByAnchorAndPosition) {
+    RefPtr<Sprite> s = Sprite::createWithTexture(quadrantTexture(40, 20));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getContentSize(), Size(40, 20));
+    EXPECT_EQ(s->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    s->setPosition(200, 100);  // covers x 180..220, y 90..110
+    scene->addChild(s);
+    render();
+    // Picture rows run down: its top rows are at the top of the screen.
+    EXPECT_TRUE(pixelNear(181.5f, 108.5f, kRed));
+    EXPECT_TRUE(pixelNear(218.5f, 108.5f, kGreen));
+    EXPECT_TRUE(pixelNear(181.5f, 91.5f, kBlue));
+    EXPECT_TRUE(pixelNear(218.5f, 91.5f, kWhite));
+    EXPECT_TRUE(pixelNear(179.5f, 100.5f, kBlack));
+    EXPECT_TRUE(pixelNear(220.5f, 100.5f, kBlack));
+    EXPECT_TRUE(pixelNear(200.5f, 110.5f, kBlack));
+    EXPECT_TRUE(pixelNear(200.5f, 89.5f, kBlack));
+}
+
+struct PoseCase {
+    const char* what;
+    float scaleX, scaleY, rotation;
+    bool flipX;
+    // Colour expected near the top-left and bottom-right corners of the (unchanged) box.
+    Color4B topLeft, bottomRight;
+};
+
+class SpritePose : public SceneTest, public ::testing::WithParamInterface<PoseCase> {};
+
+TEST_P(SpritePose, MirrorsAndTurnsThePicture) {
+    const PoseCase& c = GetParam();
+    RefPtr<Sprite> s = Sprite::createWithTexture(quadrantTexture(40, 40));
+    s->setPosition(300, 300);  // box 280..320 either way
+    s->setScale(c.scaleX, c.scaleY);
+    s->setRotation(c.rotation);
+    s->setFlippedX(c.flipX);
+    scene->addChild(s);
+    render();
+    EXPECT_TRUE(pixelNear(282.5f, 317.5f, c.topLeft)) << c.what;
+    EXPECT_TRUE(pixelNear(317.5f, 282.5f, c.bottomRight)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpritePose,
+    ::testing::Values(PoseCase{"as is", 1, 1, 0, false, kRed, kWhite},
+                      PoseCase{"scale x -1 mirrors left-right", -1, 1, 0, false, kGreen, kBlue},
+                      PoseCase{"scale y -1 mirrors top-bottom", 1, -1, 0, false, kBlue, kGreen},
+                      PoseCase{"flipped x mirrors like scale x -1", 1, 1, 0, true, kGreen, kBlue},
+                      PoseCase{"turned 90 clockwise", 1, 1, 90, false, kBlue, kGreen},
+                      PoseCase{"turned 180", 1, 1, 180, false, kWhite, kRed}));
+
+TEST_F(SpriteRender, TintAndOpacityMultiplyThePicture) {
+    RefPtr<Sprite> tinted = Sprite::createWithTexture(solidTexture(20, 20, kWhite));
+    tinted->setPosition(100, 100);
+    tinted->setColor({112, 220, 255});
+    scene->addChild(tinted);
+
+    RefPtr<Sprite> black = Sprite::createWithTexture(solidTexture(20, 20, kWhite));
+    black->setPosition(150, 100);
+    black->setColor(Color3B::black());
+    scene->addChild(black);
+
+    // Half opacity over a white ground: half white, half red.
+    RefPtr<Sprite> ground = Sprite::createWithTexture(solidTexture(20, 20, kWhite));
+    ground->setPosition(200, 100);
+    scene->addChild(ground);
+    RefPtr<Sprite> faded = Sprite::createWithTexture(solidTexture(20, 20, kRed));
+    faded->setPosition(200, 100);
+    faded->setOpacity(128);
+    scene->addChild(faded);
+
+    // Tint multiplies: red picture tinted green is black.
+    RefPtr<Sprite> cancelled = Sprite::createWithTexture(solidTexture(20, 20, kRed));
+    cancelled->setPosition(250, 100);
+    cancelled->setColor({0, 255, 0});
+    scene->addChild(cancelled);
+
+    render();
+    EXPECT_TRUE(pixelNear(100.5f, 100.5f, {112, 220, 255, 255}));
+    EXPECT_TRUE(pixelNear(150.5f, 100.5f, kBlack));
+    EXPECT_TRUE(pixelNear(200.5f, 100.5f, {255, 127, 127, 255}, 2));
+    EXPECT_TRUE(pixelNear(250.5f, 100.5f, kBlack));
+    // The tint belongs to the node: a child is not tinted with it.
+    tinted->setColor(Color3B::red());
+    RefPtr<Sprite> child = Sprite::createWithTexture(solidTexture(4, 4, kWhite));
+    child->setPosition(2, 2);
+    tinted->addChild(child);
+    render();
+    EXPECT_TRUE(pixelNear(92.5f, 92.5f, kWhite));
+    EXPECT_TRUE(pixelNear(100.5f, 100.5f, kRed));
+}
+
+TEST_F(SpriteRender, GlobalZOrderDecidesWhatIsOnTop) {
+    RefPtr<Sprite> pen = Sprite::createWithTexture(solidTexture(20, 20, kRed));
+    pen->setPosition(100, 100);
+    pen->setGlobalZOrder(100);
+    scene->addChild(pen);  // added first, drawn last
+    RefPtr<Sprite> over = Sprite::createWithTexture(solidTexture(20, 20, kBlue));
+    over->setPosition(100, 100);
+    scene->addChild(over, 10);
+
+    RefPtr<Sprite> back = Sprite::createWithTexture(solidTexture(20, 20, kRed));
+    back->setPosition(200, 100);
+    scene->addChild(back);
+    RefPtr<Sprite> under = Sprite::createWithTexture(solidTexture(20, 20, kGreen));
+    under->setPosition(200, 100);
+    under->setGlobalZOrder(-1);  // added later, drawn first
+    scene->addChild(under, 10);
+
+    // Local z-order alone: later arrival and higher z draw on top.
+    RefPtr<Sprite> a = Sprite::createWithTexture(solidTexture(20, 20, kGreen));
+    a->setPosition(300, 100);
+    scene->addChild(a, 1);
+    RefPtr<Sprite> b = Sprite::createWithTexture(solidTexture(20, 20, kBlue));
+    b->setPosition(300, 100);
+    scene->addChild(b, 0);
+
+    render();
+    EXPECT_TRUE(pixelNear(100.5f, 100.5f, kRed));
+    EXPECT_TRUE(pixelNear(200.5f, 100.5f, kRed));
+    EXPECT_TRUE(pixelNear(300.5f, 100.5f, kGreen));
+}
+
+TEST_F(SpriteRender, InvisibleNodesHideTheirSubtree) {
+    RefPtr<Node> group = Node::create();
+    RefPtr<Sprite> s = Sprite::createWithTexture(solidTexture(20, 20, kWhite));
+    s->setPosition(100, 100);
+    group->addChild(s);
+    scene->addChild(group);
+    group->setVisible(false);
+    render();
+    EXPECT_TRUE(pixelNear(100.5f, 100.5f, kBlack));
+    group->setVisible(true);
+    render();
+    EXPECT_TRUE(pixelNear(100.5f, 100.5f, kWhite));
+}
+
+class SpriteFiles : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        dir = std::filesystem::path(DS_BINARY_DIR) / "scene-test-pictures";
+        std::filesystem::create_directories(dir);
+        FileUtils::reset();
+        FileUtils::getInstance()->addSearchPath(dir.string());
+        ASSERT_TRUE(codec::savePng(solidTexture(30, 10, kRed)->getImage(), (dir / "wide.png").string()));
+        ASSERT_TRUE(codec::savePng(solidTexture(8, 16, kBlue)->getImage(), (dir / "tall.png").string()));
+    }
+    void TearDown() override {
+        setLogSink({});
+        FileUtils::reset();
+        SceneTest::TearDown();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(SpriteFiles, MissingPictureYieldsNoSpriteAndALogLineNamingIt) {
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+    RefPtr<Sprite> s = Sprite::create("nowhere/missing-picture.png");
+    EXPECT_FALSE(s);
+    bool named = false;
+    for (auto& l : lines) named = named || l.find("nowhere/missing-picture.png") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(Sprite::createWithSpriteFrameName("no-such-frame"));
+}
+
+TEST_F(SpriteFiles, ChangingThePictureChangesContentSize) {
+    RefPtr<Sprite> s = Sprite::create("wide.png");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getContentSize(), Size(30, 10));
+    s->setPosition(100, 100);
+    scene->addChild(s);
+    ASSERT_TRUE(s->setTexture("tall.png"));
+    EXPECT_EQ(s->getContentSize(), Size(8, 16));
+    render();
+    EXPECT_TRUE(pixelNear(100.5f, 107.5f, kBlue));
+    EXPECT_TRUE(pixelNear(110.5f, 100.5f, kBlack)) << "nothing of the old, wider picture";
+
+    EXPECT_FALSE(s->setTexture("missing.png"));
+    EXPECT_EQ(s->getContentSize(), Size(8, 16)) << "a failed change keeps the picture";
+}
+
+TEST_F(SpriteFiles, SpriteFrameShowsItsRectangle) {
+    RefPtr<Texture2D> sheet = quadrantTexture(40, 40);
+    RefPtr<SpriteFrame> frame = SpriteFrame::create(sheet, IntRect{20, 0, 20, 20});  // the green quadrant
+    SpriteFrameCache::getInstance()->addSpriteFrame(frame, "green-corner");
+    RefPtr<Sprite> s = Sprite::createWithSpriteFrameName("green-corner");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->getContentSize(), Size(20, 20));
+    s->setPosition(100, 100);
+    scene->addChild(s);
+    RefPtr<Sprite> copy = Sprite::createWithSpriteFrame(s->getSpriteFrame().get());
+    ASSERT_TRUE(copy);
+    copy->setPosition(200, 100);
+    scene->addChild(copy);
+    render();
+    EXPECT_TRUE(pixelNear(91.5f, 91.5f, kGreen));
+    EXPECT_TRUE(pixelNear(108.5f, 108.5f, kGreen));
+    EXPECT_TRUE(pixelNear(191.5f, 91.5f, kGreen));
+    EXPECT_TRUE(pixelNear(111.5f, 100.5f, kBlack));
+    SpriteFrameCache::reset();
+}
+
+TEST_F(SpriteRender, EmptySpriteDrawsNothing) {
+    RefPtr<Sprite> s = Sprite::create();
+    ASSERT_TRUE(s);
+    s->setPosition(100, 100);
+    scene->addChild(s);
+    render();
+    EXPECT_TRUE(pixelNear(100.5f, 100.5f, kBlack));
+    EXPECT_EQ(s->getContentSize(), Size(0, 0));
+}
+
+}  // namespace

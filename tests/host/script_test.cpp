@@ -1,0 +1,119 @@
+#include "host/headless/script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::CommandKind;
+using host::ScriptCommand;
+using host::parseScript;
+
+struct GoodCase {
+    const char* text;
+    std::vector<ScriptCommand> expected;  // kind, line, frames, from, to, name
+};
+
+ScriptCommand cmd(CommandKind k, int line, int64_t frames = 0, eng::Vec2 from = {}, eng::Vec2 to = {},
+                  std::string name = {}) {
+    ScriptCommand c;
+    c.kind = k;
+    c.line = line;
+    c.frames = frames;
+    c.from = from;
+    c.to = to;
+    c.name = std::move(name);
+    return c;
+}
+
+TEST(ScriptParser, ParsesEveryCommand) {
+    const GoodCase cases[] = {
+        {"", {}},
+        {"# only a comment\n\n   \n\t# indented comment\n", {}},
+        {"wait 1", {cmd(CommandKind::Wait, 1, 60)}},
+        {"wait 0", {cmd(CommandKind::Wait, 1, 0)}},
+        {"wait 0.5\n", {cmd(CommandKind::Wait, 1, 30)}},
+        // Rounded to the nearest frame: 0.01 s is 0.6 frames.
+        {"wait 0.01", {cmd(CommandKind::Wait, 1, 1)}},
+        {"wait 0.005", {cmd(CommandKind::Wait, 1, 0)}},
+        {"down 10 20\nmove 11.5 -3\nup 1136 640",
+         {cmd(CommandKind::Down, 1, 0, {10, 20}), cmd(CommandKind::Move, 2, 0, {11.5f, -3}),
+          cmd(CommandKind::Up, 3, 0, {1136, 640})}},
+        {"  tap   568\t320  ", {cmd(CommandKind::Tap, 1, 0, {568, 320})}},
+        {"drag 0 0 100 50 0.25", {cmd(CommandKind::Drag, 1, 15, {0, 0}, {100, 50})}},
+        {"tap-node return", {cmd(CommandKind::TapNode, 1, 0, {}, {}, "return")}},
+        // A node name may hold spaces: the whole rest of the line is the name.
+        {"tap-node  my button ", {cmd(CommandKind::TapNode, 1, 0, {}, {}, "my button")}},
+        {"shot first.png", {cmd(CommandKind::Shot, 1, 0, {}, {}, "first.png")}},
+        {"background\nforeground", {cmd(CommandKind::Background, 1), cmd(CommandKind::Foreground, 2)}},
+        // Windows line ends and comments between commands keep line numbers right.
+        {"# start\r\nwait 1\r\n\r\n# tap\r\ntap 1 2\r\n",
+         {cmd(CommandKind::Wait, 2, 60), cmd(CommandKind::Tap, 5, 0, {1, 2})}},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        host::ParsedScript p = parseScript(c.text);
+        ASSERT_TRUE(p.ok) << "line " << p.error.line << ": " << p.error.message;
+        ASSERT_EQ(p.commands.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const ScriptCommand& got = p.commands[i];
+            const ScriptCommand& want = c.expected[i];
+            EXPECT_EQ(got.kind, want.kind) << i;
+            EXPECT_EQ(got.line, want.line) << i;
+            EXPECT_EQ(got.frames, want.frames) << i;
+            EXPECT_EQ(got.from, want.from) << i;
+            EXPECT_EQ(got.to, want.to) << i;
+            EXPECT_EQ(got.name, want.name) << i;
+        }
+    }
+}
+
+struct BadCase {
+    const char* text;
+    int line;
+    const char* messagePart;
+};
+
+TEST(ScriptParser, ReportsTheFirstMalformedLine) {
+    const BadCase cases[] = {
+        {"jump 1 2", 1, "unknown command 'jump'"},
+        {"wait 1\n\nwiat 2", 3, "unknown command 'wiat'"},
+        {"WAIT 1", 1, "unknown command"},
+        {"wait", 1, "expected 1 argument, got 0"},
+        {"wait 1 2", 1, "expected 1 argument, got 2"},
+        {"wait abc", 1, "'abc' is not a number"},
+        {"wait 1s", 1, "'1s' is not a number"},
+        {"wait -1", 1, "must not be negative"},
+        {"wait nan", 1, "not a number"},
+        {"wait inf", 1, "not a number"},
+        {"wait 1e9", 1, "at most 86400"},
+        {"tap 1", 1, "expected 2 arguments, got 1"},
+        {"down 1 2 3", 1, "expected 2 arguments, got 3"},
+        {"move x 2", 1, "'x' is not a number"},
+        {"up 1 2,", 1, "'2,' is not a number"},
+        {"drag 0 0 10 10", 1, "expected 5 arguments, got 4"},
+        {"drag 0 0 10 10 -0.5", 1, "must not be negative"},
+        {"tap-node", 1, "missing argument"},
+        {"tap-node   ", 1, "missing argument"},
+        {"shot", 1, "missing argument"},
+        {"shot a.jpg", 1, "must end in .png"},
+        {"shot .png", 1, "must not start with '.'"},
+        {"shot ../escape.png", 1, "plain file name"},
+        {"shot /tmp/abs.png", 1, "plain file name"},
+        {"shot dir\\x.png", 1, "plain file name"},
+        {"shot a.png b.png", 1, "one file name"},
+        {"background now", 1, "expected 0 arguments, got 1"},
+        // A trailing comment is not a comment: only whole lines are.
+        {"wait 1 # one second", 1, "expected 1 argument, got 3"},
+        {"tap 1 2\nwait 1\nforeground\ntap 3", 4, "tap: expected 2 arguments"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        host::ParsedScript p = parseScript(c.text);
+        EXPECT_FALSE(p.ok);
+        EXPECT_TRUE(p.commands.empty()) << "a bad script yields no commands at all";
+        EXPECT_EQ(p.error.line, c.line);
+        EXPECT_NE(p.error.message.find(c.messagePart), std::string::npos) << p.error.message;
+    }
+}
+
+}  // namespace
