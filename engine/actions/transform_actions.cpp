@@ -89,12 +89,8 @@ RefPtr<ScaleBy> ScaleBy::create(float duration, float sx, float sy) {
 RefPtr<Action> ScaleBy::clone() const { return ScaleBy::create(duration_, endX_, endY_); }
 
 RefPtr<Action> ScaleBy::reverse() const {
-    auto inverse = [](float f) {
-        if (f != 0) return 1.0f / f;
-        logError("Action", "ScaleBy: a factor of 0 has no reverse; using 1");
-        return 1.0f;
-    };
-    return ScaleBy::create(duration_, inverse(endX_), inverse(endY_));
+    if (endX_ == 0 || endY_ == 0) logError("Action", "ScaleBy: a factor of 0 has no reverse; using 1 for it");
+    return ScaleBy::create(duration_, endX_ != 0 ? 1.0f / endX_ : 1.0f, endY_ != 0 ? 1.0f / endY_ : 1.0f);
 }
 
 void ScaleBy::startWithTarget(Node* target) {

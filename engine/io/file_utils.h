@@ -18,7 +18,10 @@ public:
     void addSearchPath(const std::string& path, bool front = false);
     void setSearchPaths(const std::vector<std::string>& paths);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
-    // The full path of an existing file, or "" when it is found nowhere.
+    // The full (absolute) path of an existing regular file, or "" when it is
+    // found nowhere. A relative name is joined to each search path in turn (to
+    // the working directory when there are none); a name with a ".." step is
+    // refused, so data files cannot reach outside the asset folders.
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
 
@@ -26,6 +29,7 @@ public:
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
 
+    // `path` is a full path (for example getWritablePath() + name); never a folder.
     bool removeFile(const std::string& path) const;
     std::optional<std::vector<uint8_t>> getDataFromFile(const std::string& filename) const;
     std::optional<std::string> getStringFromFile(const std::string& filename) const;

@@ -14,10 +14,14 @@ namespace eng {
 class TextureCache {
 public:
     static TextureCache* getInstance();
+    // Drops every texture and every pending completion (the requesters belong
+    // to the world being torn down); later requests go to a fresh cache.
     static void reset();
 
     // Synchronous; null (and a log line naming the file) on failure.
     RefPtr<Texture2D> addImage(const std::string& filename);
+    // The completion always comes from processCompletions(), never during this
+    // call, also for a file already cached or not found (then with null).
     void addImageAsync(const std::string& filename, std::function<void(Texture2D*)> completion);
     Texture2D* getTextureForKey(const std::string& filename) const;
     void removeTextureForKey(const std::string& filename);

@@ -7,6 +7,7 @@
 // with half a weight step added, so q = U >> 25 is the position rounded to
 // 1/128 texel: tap column q >> 7, weight q & 127. All paths share this, so
 // they agree to the byte.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/render/image.h"

@@ -17,6 +17,11 @@ RefPtr<ClippingNode> ClippingNode::create(const RefPtr<Node>& stencil) {
     return c;
 }
 
+ClippingNode::~ClippingNode() {
+    // The stencil may outlive this node through other references.
+    if (stencil_) setParentLink(stencil_.get(), nullptr);
+}
+
 void ClippingNode::setStencil(const RefPtr<Node>& stencil) {
     if (stencil == stencil_) return;
     if (stencil && stencil->getParent()) {

@@ -11,6 +11,7 @@ class ClippingNode : public Node {
 public:
     static RefPtr<ClippingNode> create();
     static RefPtr<ClippingNode> create(const RefPtr<Node>& stencil);
+    ~ClippingNode() override;
     void setStencil(const RefPtr<Node>& stencil);
     Node* getStencil() const { return stencil_.get(); }
     void setInverted(bool inverted) { inverted_ = inverted; }

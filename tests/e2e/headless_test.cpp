@@ -1,5 +1,7 @@
 // Runs the real drawing-school program headless, as a user would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +12,13 @@
 
 #include "engine/io/image_codec.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
@@ -46,26 +50,44 @@ protected:
         return s.str();
     }
 
-    // Arguments are quoted for the shell; the paths are ours.
-    Run run(const std::string& args) {
-        const fs::path bin = fs::path(DS_BINARY_DIR) / "drawing-school";
-        const std::string cmd = "'" + bin.string() + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" +
-                                (dir / "stderr").string() + "'";
-        Run r;
-        int raw = std::system(cmd.c_str());
+    // Started without a shell: arguments go to the program exactly as given.
+    RunResult run(std::vector<std::string> args) {
+        const std::string bin = (fs::path(DS_BINARY_DIR) / "drawing-school").string();
+        args.insert(args.begin(), bin);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        RunResult r;
+        pid_t pid = 0;
+        int err = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(err, 0) << "cannot start " << bin;
+        if (err != 0) return r;
+        int raw = 0;
+        waitpid(pid, &raw, 0);
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir / "stdout");
-        r.err = slurp(dir / "stderr");
+        r.out = slurp(outPath);
+        r.err = slurp(errPath);
         return r;
     }
 
-    std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+    RunResult runHeadless(const std::string& script, const fs::path& out, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--headless", "--script", writeScript(script).string(), "--out",
+                                         out.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    }
 
     fs::path dir;
 };
 
 TEST_F(Headless, RunsAScriptShowsTheFirstSceneAndWritesShots) {
-    fs::path script = writeScript(
+    const char* script = (
         "# start, wait a little, take two pictures\n"
         "shot before.png\n"
         "wait 0.5\n"
@@ -76,7 +98,7 @@ TEST_F(Headless, RunsAScriptShowsTheFirstSceneAndWritesShots) {
         "drag 10 10 200 100 0.1\n"
         "shot after.png\n");
     fs::path out = dir / "out";
-    Run r = run("--headless --script " + q(script) + " --out " + q(out) + " --data-dir " + q(dir / "data"));
+    RunResult r = runHeadless(script, out, {"--data-dir", (dir / "data").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "scene: LoadingLayer\n");
     for (const char* name : {"before.png", "after.png"}) {
@@ -103,7 +125,7 @@ TEST_F(Headless, MalformedScriptStopsBeforeAnythingRuns) {
         SCOPED_TRACE(c.script);
         fs::path out = dir / "bad-out";
         fs::remove_all(out);
-        Run r = run("--headless --script " + q(writeScript(c.script)) + " --out " + q(out));
+        RunResult r = runHeadless(c.script, out);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.linePart), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << "the game never started";
@@ -114,8 +136,7 @@ TEST_F(Headless, MalformedScriptStopsBeforeAnythingRuns) {
 
 TEST_F(Headless, MissingNodeFailsWhenReached) {
     fs::path out = dir / "out";
-    Run r = run("--headless --script " + q(writeScript("shot one.png\ntap-node nowhere\nshot two.png\n")) +
-                " --out " + q(out));
+    RunResult r = runHeadless("shot one.png\ntap-node nowhere\nshot two.png\n", out);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
@@ -124,19 +145,19 @@ TEST_F(Headless, MissingNodeFailsWhenReached) {
 }
 
 TEST_F(Headless, BadCommandLinesPrintUsageAndExit2) {
-    const char* cases[] = {
-        "--headless",
-        "--headless --script",
-        "--headless --out somewhere",
-        "--bogus",
+    const std::vector<std::string> cases[] = {
+        {"--headless"},
+        {"--headless", "--script"},
+        {"--headless", "--out", "somewhere"},
+        {"--bogus"},
     };
-    for (const char* args : cases) {
-        SCOPED_TRACE(args);
-        Run r = run(args);
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        RunResult r = run(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
     }
-    Run missing = run("--headless --script " + q(dir / "no-such-script") + " --out " + q(dir / "o"));
+    RunResult missing = run({"--headless", "--script", (dir / "no-such-script").string(), "--out", (dir / "o").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos) << missing.err;
 }

@@ -103,7 +103,7 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {"shot a.png b.png", 1, "one file name"},
         {"background now", 1, "expected 0 arguments, got 1"},
         // A trailing comment is not a comment: only whole lines are.
-        {"wait 1 # one second", 1, "expected 1 argument, got 3"},
+        {"wait 1 # one second", 1, "expected 1 argument, got 4"},
         {"tap 1 2\nwait 1\nforeground\ntap 3", 4, "tap: expected 2 arguments"},
     };
     for (const BadCase& c : cases) {

@@ -50,7 +50,8 @@ def button_svg(w, h, colours, content, pressed=False, radius=None, round_=False)
     """One button picture. `content(outline)` draws into the w x h body box."""
     fill, outline = colours
     if pressed:
-        fill, outline = darker(fill, 0.14), darker(outline, 0.1)
+        k = 0.07 if luminance(fill) > 235 else 0.14
+        fill, outline = darker(fill, k), darker(outline, 0.1)
     cw, ch = w + 2 * PAD, h + 2 * PAD + SHADOW
     oy = PAD + (PRESS_DY if pressed else 0)
     r = h / 2 if round_ else (radius if radius is not None else min(w, h) * 0.26)
@@ -219,22 +220,22 @@ def wordmark(size, w, h, cy):
 
 
 def tumble_svg():
-    w, h = 560, 130
+    w, h = 620, 130
     body, f = wordmark(96, w, h, 96)
     return w, h, body, f
 
 
 def logo_stamp():
     # The maker's logo stamped on saved pictures: the little box and the name.
-    w, h = 320, 124
-    bw, bh, bbody, bdefs = box_front_svg(120, 80)
-    mark, f = wordmark(50, 200, 70, 52)
+    w, h = 400, 124
+    bw, bh, bbody, bdefs = box_front_svg()
+    mark, f = wordmark(46, 508, 70, 52)
     cream_id, cg = vgrad([(0, "#fffaf0"), (1, "#ffeccc")])
     body = (f'<rect x="4" y="4" width="{w - 8}" height="{h - 8}" rx="28" fill="url(#{cream_id})" '
             f'stroke="{CREAM[1]}" stroke-width="3" opacity="0.92"/>'
-            f'<g transform="translate(18,24)">{bbody}</g>'
-            f'<g transform="translate(118,10)">{mark}</g>'
-            + text(218, 100, "drawings", 26, INK, "#ffffff", 6))
+            f'<g transform="translate(16,26) scale(0.46)">{bbody}</g>'
+            f'<g transform="translate(2,8)">{mark}</g>'
+            + text(256, 102, "drawings", 26, INK, "#ffffff", 6))
     put("gameSave/tumbleNook.png", w, h, body, bdefs + f + cg)
 
 
@@ -345,16 +346,15 @@ CATEGORY = [("Sky", SKY), ("Animals", SUN), ("Garden", LEAF),
 
 def art_sky():
     rb = "".join(
-        f'<path d="M40,140 A78,78 0 0 1 196,140" fill="none" stroke="{c}" stroke-width="12" '
-        f'transform="translate({0},{i * 12}) scale(1,{1})"/>'
-        for i, c in enumerate((BERRY[0], SUN[0], LEAF[0], SKY[0])))
+        f'<path d="M{118 - r},146 A{r},{r} 0 0 1 {118 + r},146" fill="none" stroke="{c}" stroke-width="12"/>'
+        for r, c in ((86, BERRY[0]), (74, SUN[0]), (62, LEAF[0]), (50, SKY[0])))
     rays = "".join(
-        f'<line x1="{150 + 38 * math.cos(a):.1f}" y1="{62 + 38 * math.sin(a):.1f}" '
-        f'x2="{150 + 54 * math.cos(a):.1f}" y2="{62 + 54 * math.sin(a):.1f}" stroke="{SUN[1]}" '
+        f'<line x1="{170 + 34 * math.cos(a):.1f}" y1="{52 + 34 * math.sin(a):.1f}" '
+        f'x2="{170 + 48 * math.cos(a):.1f}" y2="{52 + 48 * math.sin(a):.1f}" stroke="{SUN[1]}" '
         'stroke-width="7" stroke-linecap="round"/>' for a in [i * math.pi / 4 for i in range(8)])
-    sun = f'<circle cx="150" cy="62" r="30" fill="{SUN[0]}" stroke="{SUN[1]}" stroke-width="4"/>'
-    cl, g = cloud_svg(150, 74)
-    return rb + rays + sun + f'<g transform="translate(20,92)">{cl}</g>', g
+    sun = f'<circle cx="170" cy="52" r="26" fill="{SUN[0]}" stroke="{SUN[1]}" stroke-width="4"/>'
+    cl, g = cloud_svg(130, 66)
+    return rb + rays + sun + f'<g transform="translate(6,98)">{cl}</g>', g
 
 
 def art_cat():
@@ -644,7 +644,7 @@ def tools():
         w, h, body, defs = tool_tile(lambda w, h, col=col: crayon_shape(w / 2, h / 2, 104, 30, col, 180 - 20))
         put(f"colourAndFreeDrawing/crayon_{n}.png", w, h, body, defs)
     for n, col in enumerate(BRUSH, 1):
-        w, h, body, defs = tool_tile(lambda w, h, col=col: splat(w / 2 - 26, h / 2 + 14, 16, col, n)
+        w, h, body, defs = tool_tile(lambda w, h, col=col: splat(w - 30, h - 22, 13, col, n)
                                      + brush_shape(w / 2 + 8, h / 2 - 6, col))
         put(f"colourAndFreeDrawing/brush_{n}.png", w, h, body, defs)
     for n, col in enumerate(PAPER, 1):

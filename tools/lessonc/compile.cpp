@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Hundredths keep the file readable; the game reads 32-bit floats anyway.
+// Coordinates in hundredths, times and turns in ten-thousandths: the
+// precision the source reader rounds to, so file and pictures agree.
+constexpr double kTimeUnit = 10000.0;
 Value num(double v, double unit = 100.0) {
     double r = std::round(v * unit) / unit;
     return Value(r == 0 ? 0.0 : r);  // no "-0"
@@ -60,9 +62,9 @@ ValueMap strokeRecord(const Stroke& s) {
     Vec2 start = s.type == kCurve ? s.points.front() : s.start;
 
     ValueMap m;
-    m["size"] = num(s.size);
-    m["time"] = num(s.time);
-    m["endTime"] = num(s.type == kPartialEllipse ? s.endTime : 0.0f);
+    m["size"] = num(s.size, kTimeUnit);
+    m["time"] = num(s.time, kTimeUnit);
+    m["endTime"] = num(s.type == kPartialEllipse ? s.endTime : 0.0f, kTimeUnit);
     m["type"] = Value(s.type);
     m["startPointX"] = num(start.x);
     m["startPointY"] = num(start.y);
@@ -70,7 +72,7 @@ ValueMap strokeRecord(const Stroke& s) {
     m["endPointY"] = num(end.y);
     m["centerPointX"] = num(centre.x);
     m["centerPointY"] = num(centre.y);
-    m["angle"] = num(ellipse ? s.angle : 0.0f, 10000.0);
+    m["angle"] = num(ellipse ? s.angle : 0.0f, kTimeUnit);
     m["pointVector"] = Value(std::move(pts));
     return m;
 }

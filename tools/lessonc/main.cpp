@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
             lesson.number = l;
             lessons.push_back(std::move(lesson));
         }
+    if (lessons.empty() && status == 0) {
+        std::fprintf(stderr, "lessonc: no lesson sources in %s\n", sourceDir.c_str());
+        status = 1;
+    }
     if (status != 0) {
         std::fprintf(stderr, "lessonc: nothing written\n");
         return status;

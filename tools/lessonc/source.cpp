@@ -39,19 +39,27 @@ std::string fmt(float v) {
     return o.str();
 }
 
+// Values are rounded to what data.plist stores (see compile.cpp), so the
+// pictures follow exactly the strokes the game will read.
+float roundTo(double v, double unit) { return float(std::round(v * unit) / unit); }
+constexpr double kTimeUnit = 10000.0, kCoordUnit = 100.0;
+
 bool readNumber(const json& obj, const char* key, float& out, const Where& w, std::string& error) {
     auto it = obj.find(key);
     if (it == obj.end()) return fail(w, std::string("missing field \"") + key + "\"", error);
     if (!it->is_number()) return fail(w, std::string("field \"") + key + "\" must be a number", error);
-    out = it->get<float>();
-    if (!std::isfinite(out)) return fail(w, std::string("field \"") + key + "\" is not finite", error);
+    double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 1e6) return fail(w, std::string("field \"") + key + "\" is not a usable number", error);
+    out = roundTo(v, kTimeUnit);
     return true;
 }
 
 bool readPoint(const json& v, Vec2& out) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    out = {v[0].get<float>(), v[1].get<float>()};
-    return std::isfinite(out.x) && std::isfinite(out.y);
+    double x = v[0].get<double>(), y = v[1].get<double>();
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) return false;
+    out = {roundTo(x, kCoordUnit), roundTo(y, kCoordUnit)};
+    return true;
 }
 
 bool insideCanvas(Vec2 p) { return p.x >= 0 && p.x <= kCanvasWidth && p.y >= 0 && p.y <= kCanvasHeight; }
@@ -121,7 +129,12 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
             Vec2 ax = s.points[i];
             if (ax.x <= 0 || ax.y <= 0)
                 return fail(w, "semi-axes " + std::to_string(i + 1) + " " + pointText(ax) + " must be positive", error);
-            if (!insideCanvas(s.start - ax) || !insideCanvas(s.start + ax))
+            // Only the part the pen draws counts: an arc may belong to an
+            // ellipse larger than the canvas.
+            Stroke one = s;
+            one.points = {ax};
+            Vec2 lo, hi;
+            if (piecesBounds(finePieces(one), lo, hi) && (!insideCanvas(lo) || !insideCanvas(hi)))
                 return fail(w, "ellipse " + std::to_string(i + 1) + " around " + pointText(s.start) +
                                    " reaches out of the canvas",
                             error);

@@ -154,8 +154,8 @@ TEST_F(TextureCacheTest, ManyRequestsAllArriveOnce) {
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < kFiles; ++i)
             cache()->addImageAsync("p" + std::to_string(i) + ".png", [&counts, i](Texture2D* t) {
-                EXPECT_TRUE(t);
-                if (t) EXPECT_EQ(t->getPixelsWide(), 8 + i);
+                ASSERT_TRUE(t);
+                EXPECT_EQ(t->getPixelsWide(), 8 + i);
                 ++counts[size_t(i)];
             });
     // Deliver while the worker is still busy, as the ticks of the game do.

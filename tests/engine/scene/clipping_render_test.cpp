@@ -16,20 +16,24 @@ class DrawNodeRender : public SceneTest {};
 TEST_F(DrawNodeRender, SegmentIsACapsuleWithASoftEdgeOfAboutOnePixel) {
     RefPtr<DrawNode> dn = DrawNode::create();
     scene->addChild(dn);
-    dn->drawSegment({100, 100}, {200, 100}, 10, Color4F::white());
+    // Radius 10.5: the edge runs through the centres of a row of pixels.
+    dn->drawSegment({100, 100}, {200, 100}, 10.5f, Color4F::white());
     EXPECT_EQ(dn->getSegmentCount(), 1u);
     render();
     EXPECT_TRUE(pixelNear(150.5f, 100.5f, kWhite, 0)) << "inside: full";
-    EXPECT_TRUE(pixelNear(150.5f, 108.5f, kWhite, 0));
+    EXPECT_TRUE(pixelNear(150.5f, 109.5f, kWhite, 0));
+    EXPECT_TRUE(pixelNear(150.5f, 91.5f, kWhite, 0));
     EXPECT_TRUE(pixelNear(150.5f, 111.5f, kBlack, 0)) << "outside: untouched";
+    EXPECT_TRUE(pixelNear(150.5f, 88.5f, kBlack, 0));
+    EXPECT_EQ(pixelAt(150.5f, 89.5f), pixelAt(150.5f, 110.5f)) << "both edges alike";
     EXPECT_TRUE(pixelNear(150.5f, 130.5f, kBlack, 0));
-    // Round caps: reach 10 beyond the ends on the axis, not at the corners.
-    EXPECT_TRUE(pixelNear(208.5f, 100.5f, kWhite, 0));
+    // Round caps: reach the radius beyond the ends on the axis, not at the corners.
+    EXPECT_TRUE(pixelNear(209.5f, 100.5f, kWhite, 0));
     EXPECT_TRUE(pixelNear(208.5f, 108.5f, kBlack, 0));
-    // The edge pixel (centre 0.5 from the boundary, half inside) is in between.
-    Color4B edge = pixelAt(150.5f, 110.0f);
-    EXPECT_GT(edge.r, 40);
-    EXPECT_LT(edge.r, 215);
+    // The edge pixel, half inside, is in between: the soft edge is about one pixel.
+    Color4B edge = pixelAt(150.5f, 110.5f);
+    EXPECT_GT(edge.r, 60);
+    EXPECT_LT(edge.r, 195);
 
     // Moving the node moves what it drew; opacity fades it.
     dn->setPosition(0, 200);
@@ -79,14 +83,14 @@ TEST_F(ClippingRender, RevealsContentOnlyWhereTheStencilDrew) {
     render();
     EXPECT_TRUE(pixelNear(300.5f, 300.5f, kBlack, 0)) << "nothing drawn into the stencil yet";
 
-    stencil->drawSegment({200, 300}, {400, 300}, 20, Color4F::black());  // colour does not matter
+    stencil->drawSegment({200, 300}, {400, 300}, 20.5f, Color4F::black());  // colour does not matter
     render();
     EXPECT_TRUE(pixelNear(300.5f, 300.5f, kGreen, 0));
     EXPECT_TRUE(pixelNear(200.5f, 315.5f, kGreen, 0));
     EXPECT_TRUE(pixelNear(300.5f, 330.5f, kBlack, 0));
     EXPECT_TRUE(pixelNear(150.5f, 300.5f, kBlack, 0));
     // Soft stencil edge stays soft with threshold 1.
-    Color4B edge = pixelAt(300.5f, 320.0f);
+    Color4B edge = pixelAt(300.5f, 320.5f);
     EXPECT_GT(edge.g, 40);
     EXPECT_LT(edge.g, 215);
     // The stencil itself is never drawn visibly: outside the content it leaves black.

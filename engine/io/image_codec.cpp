@@ -1,0 +1,558 @@
+// PNG and JPEG <-> premultiplied RGBA8.
+//
+// The common PNG forms (8-bit grey, grey+alpha, RGB, RGBA, palette; not
+// interlaced) are decoded here with libdeflate, which inflates several times
+// faster than zlib; everything else goes through libspng. JPEG comes from
+// stb_image. Encoding writes RGBA PNG chunks directly.
+#include "engine/io/image_codec.h"
+
+#include <emmintrin.h>
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "engine/base/log.h"
+#include "engine/render/pixel_ops.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_JPEG
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS 16384
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace eng::codec {
+namespace {
+
+constexpr const char* kTag = "codec";
+constexpr uint32_t kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t(1) << 26;  // 64 M pixels, 256 MB decoded
+constexpr size_t kMaxFileBytes = size_t(256) << 20;
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    else logError(kTag, "%s", why.c_str());
+    return false;
+}
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+void putBe32(std::vector<uint8_t>& v, uint32_t x) {
+    const uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
+    v.insert(v.end(), b, b + 4);
+}
+
+struct DecompressorDeleter { void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); } };
+struct CompressorDeleter { void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); } };
+
+libdeflate_decompressor* decompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
+    return d.get();
+}
+
+// ---- premultiply / un-premultiply ----
+
+// RGBA straight -> premultiplied, n pixels; returns true when all were opaque.
+bool premultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
+    const __m128i ones = _mm_set1_epi8(char(0xFF)), zero = _mm_setzero_si128();
+    bool opaque = true;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & 0x8888) == 0x8888) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), s);
+            continue;
+        }
+        opaque = false;
+        // Alpha lanes multiply by 255 (unchanged), colour lanes by alpha.
+        const __m128i alphaMask = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+        auto mul = [&](__m128i px) {
+            __m128i a = raster::detail::alpha16(px);
+            a = _mm_or_si128(_mm_andnot_si128(alphaMask, a), _mm_and_si128(alphaMask, _mm_set1_epi16(255)));
+            return raster::detail::div255x16(_mm_mullo_epi16(px, a));
+        };
+        const __m128i lo = mul(_mm_unpacklo_epi8(s, zero)), hi = mul(_mm_unpackhi_epi8(s, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i) {
+        const uint8_t* s = src + 4 * i;
+        uint8_t* d = dst + 4 * i;
+        const uint32_t a = s[3];
+        if (a != 255) opaque = false;
+        d[0] = uint8_t(raster::detail::div255(s[0] * a));
+        d[1] = uint8_t(raster::detail::div255(s[1] * a));
+        d[2] = uint8_t(raster::detail::div255(s[2] * a));
+        d[3] = uint8_t(a);
+    }
+    return opaque;
+}
+
+// unpremultiply[a][c] = round(c * 255 / a), clamped; a = 0 gives 0.
+const std::array<std::array<uint8_t, 256>, 256>& unpremultiplyTable() {
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 256>, 256> t{};
+        for (uint32_t a = 1; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c) t[a][c] = uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table;
+}
+
+void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
+    const auto& t = unpremultiplyTable();
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    int i = 0;
+    for (; i < n; ++i) {
+        if ((i & 3) == 0 && i + 4 <= n) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & 0x8888) == 0x8888) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), s);
+                i += 3;
+                continue;
+            }
+        }
+        const uint8_t* s = src + 4 * i;
+        uint8_t* d = dst + 4 * i;
+        const auto& row = t[s[3]];
+        d[0] = row[s[0]];
+        d[1] = row[s[1]];
+        d[2] = row[s[2]];
+        d[3] = s[3];  // a = 0 gives 0,0,0,0 as the table row is all zero
+    }
+}
+
+// ---- PNG reading ----
+
+struct PngInfo {
+    uint32_t width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    std::vector<std::pair<const uint8_t*, size_t>> idat;
+    const uint8_t* plte = nullptr;
+    size_t plteLen = 0;
+    const uint8_t* trns = nullptr;
+    size_t trnsLen = 0;
+};
+
+bool validDepth(int ct, int depth) {
+    switch (ct) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2: case 4: case 6: return depth == 8 || depth == 16;
+    default: return false;
+    }
+}
+
+bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* error) {
+    size_t pos = 8;
+    bool haveHeader = false, haveEnd = false;
+    while (!haveEnd) {
+        if (pos + 8 > size) return fail(error, "truncated PNG (no end chunk)");
+        const uint32_t len = be32(data + pos);
+        const uint8_t* type = data + pos + 4;
+        if (len > 0x7FFFFFFFu) return fail(error, "corrupt PNG (chunk length)");
+        if (size - pos - 8 < size_t(len) + 4) return fail(error, "truncated PNG (chunk cut short)");
+        const uint8_t* body = data + pos + 8;
+        if (libdeflate_crc32(0, type, size_t(len) + 4) != be32(body + len))
+            return fail(error, std::string("corrupt PNG (CRC mismatch in ") + std::string(reinterpret_cast<const char*>(type), 4) + ")");
+        pos += size_t(len) + 12;
+        const std::string t(reinterpret_cast<const char*>(type), 4);
+        if (!haveHeader) {
+            if (t != "IHDR" || len != 13) return fail(error, "corrupt PNG (first chunk is not IHDR)");
+            info.width = be32(body);
+            info.height = be32(body + 4);
+            info.depth = body[8];
+            info.colorType = body[9];
+            info.interlace = body[12];
+            if (info.width == 0 || info.height == 0 || info.width > kMaxSide || info.height > kMaxSide ||
+                uint64_t(info.width) * info.height > kMaxPixels)
+                return fail(error, "PNG size out of range (" + std::to_string(info.width) + " x " + std::to_string(info.height) + ")");
+            if (!validDepth(info.colorType, info.depth) || body[10] != 0 || body[11] != 0 || info.interlace > 1)
+                return fail(error, "corrupt PNG (invalid header)");
+            haveHeader = true;
+        } else if (t == "IDAT") {
+            info.idat.emplace_back(body, len);
+        } else if (t == "PLTE") {
+            info.plte = body;
+            info.plteLen = len;
+        } else if (t == "tRNS") {
+            info.trns = body;
+            info.trnsLen = len;
+        } else if (t == "IEND") {
+            haveEnd = true;
+        } else if (!(type[0] & 0x20)) {
+            return fail(error, "unsupported PNG (unknown critical chunk " + t + ")");
+        }
+    }
+    if (info.idat.empty()) return fail(error, "corrupt PNG (no image data)");
+    if (info.colorType == 3 && (!info.plte || info.plteLen == 0 || info.plteLen % 3 || info.plteLen > 768))
+        return fail(error, "corrupt PNG (bad palette)");
+    return true;
+}
+
+inline uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : (pb <= pc ? b : c));
+}
+
+inline __m128i load32(const uint8_t* p) {
+    int v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+inline void store32(uint8_t* p, __m128i x) {
+    const int v = _mm_cvtsi128_si32(x);
+    std::memcpy(p, &v, 4);
+}
+
+// Pixel-at-a-time filters for 3 and 4 bytes per pixel; rows are padded so
+// the fourth byte of a 3-byte pixel may be read and written.
+template <int BPP>
+void unfilterPixels(int filter, uint8_t* cur, const uint8_t* raw, const uint8_t* prev, size_t rowBytes) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero;  // left and upper-left, as 16-bit lanes
+    for (size_t i = 0; i < rowBytes; i += BPP) {
+        const __m128i x = _mm_unpacklo_epi8(load32(raw + i), zero);
+        const __m128i b = _mm_unpacklo_epi8(load32(prev + i), zero);
+        __m128i pred;
+        if (filter == 1) pred = a;
+        else if (filter == 3) pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+        else {
+            const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
+            const __m128i pc0 = _mm_add_epi16(pa0, pb0);
+            const __m128i pa = _mm_max_epi16(pa0, _mm_sub_epi16(zero, pa0));
+            const __m128i pb = _mm_max_epi16(pb0, _mm_sub_epi16(zero, pb0));
+            const __m128i pc = _mm_max_epi16(pc0, _mm_sub_epi16(zero, pc0));
+            const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+            const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
+            const __m128i useB = _mm_andnot_si128(useA, _mm_cmpeq_epi16(pb, smallest));
+            pred = _mm_or_si128(_mm_and_si128(useA, a),
+                                _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(_mm_or_si128(useA, useB), c)));
+            c = b;
+        }
+        a = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xFF));
+        store32(cur + i, _mm_packus_epi16(a, a));
+    }
+}
+
+void unfilterRow(int filter, uint8_t* cur, const uint8_t* raw, const uint8_t* prev, size_t rowBytes, int bpp) {
+    switch (filter) {
+    case 0: std::memcpy(cur, raw, rowBytes); return;
+    case 2:
+        for (size_t i = 0; i < rowBytes; ++i) cur[i] = uint8_t(raw[i] + prev[i]);
+        return;
+    default: break;
+    }
+    if (bpp == 4) return unfilterPixels<4>(filter, cur, raw, prev, rowBytes);
+    if (bpp == 3) return unfilterPixels<3>(filter, cur, raw, prev, rowBytes);
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const int a = i >= size_t(bpp) ? cur[i - bpp] : 0, b = prev[i], c = i >= size_t(bpp) ? prev[i - bpp] : 0;
+        const int p = filter == 1 ? a : filter == 3 ? (a + b) >> 1 : paeth(a, b, c);
+        cur[i] = uint8_t(raw[i] + p);
+    }
+}
+
+bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+    if (!ctx) return fail(error, "out of memory");
+    spng_set_image_limits(ctx.get(), kMaxSide, kMaxSide);
+    spng_set_chunk_limits(ctx.get(), size_t(64) << 20, size_t(64) << 20);
+    spng_set_png_buffer(ctx.get(), data, size);
+    size_t len = 0;
+    int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &len);
+    spng_ihdr ihdr{};
+    if (rc == 0) rc = spng_get_ihdr(ctx.get(), &ihdr);
+    if (rc == 0 && uint64_t(ihdr.width) * ihdr.height > kMaxPixels) return fail(error, "PNG size out of range");
+    std::vector<uint8_t> straight;
+    if (rc == 0) {
+        straight.resize(len);
+        rc = spng_decode_image(ctx.get(), straight.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    }
+    if (rc != 0) return fail(error, std::string("corrupt PNG (") + spng_strerror(rc) + ")");
+    Image img(int(ihdr.width), int(ihdr.height));
+    bool opaque = true;
+    for (int y = 0; y < img.height; ++y)
+        opaque &= premultiplyRow(img.row(y), straight.data() + size_t(y) * img.width * 4, img.width);
+    img.opaque = opaque;
+    out = std::move(img);
+    return true;
+}
+
+bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    PngInfo info;
+    if (!parsePng(data, size, info, error)) return false;
+    const bool tRNSkey = info.trns && (info.colorType == 0 || info.colorType == 2);
+    if (info.depth != 8 || info.interlace != 0 || tRNSkey) return decodeWithSpng(data, size, out, error);
+
+    static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int bpp = kChannels[info.colorType];
+    const int w = int(info.width), h = int(info.height);
+    const size_t rowBytes = size_t(w) * bpp, stride = rowBytes + 1;
+
+    // One zlib stream over all IDAT chunks.
+    std::vector<uint8_t> joined;
+    const uint8_t* z = info.idat[0].first;
+    size_t zlen = info.idat[0].second;
+    if (info.idat.size() > 1) {
+        size_t total = 0;
+        for (auto& c : info.idat) total += c.second;
+        joined.reserve(total);
+        for (auto& c : info.idat) joined.insert(joined.end(), c.first, c.first + c.second);
+        z = joined.data();
+        zlen = joined.size();
+    }
+    // Padded: the 3-byte filter reads one byte past the last row.
+    std::vector<uint8_t> raw(stride * h + 16);
+    switch (libdeflate_zlib_decompress(decompressor(), z, zlen, raw.data(), stride * h, nullptr)) {
+    case LIBDEFLATE_SUCCESS: break;
+    case LIBDEFLATE_SHORT_OUTPUT: return fail(error, "truncated PNG (image data too short)");
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return fail(error, "corrupt PNG (too much image data)");
+    default: return fail(error, "corrupt PNG (bad compressed data)");
+    }
+
+    // Palette as premultiplied RGBA.
+    uint8_t palette[256][4] = {};
+    if (info.colorType == 3) {
+        const size_t entries = info.plteLen / 3;
+        for (size_t i = 0; i < entries; ++i) {
+            const uint8_t straight[4] = {info.plte[3 * i], info.plte[3 * i + 1], info.plte[3 * i + 2],
+                                         uint8_t(info.trns && i < info.trnsLen ? info.trns[i] : 255)};
+            premultiplyRow(palette[i], straight, 1);
+        }
+    }
+
+    Image img(w, h);
+    std::vector<uint8_t> rows(2 * (rowBytes + 16), 0);
+    uint8_t* prev = rows.data();
+    uint8_t* cur = rows.data() + rowBytes + 16;
+    std::vector<uint8_t> rgba(info.colorType == 6 ? 0 : size_t(w) * 4 + 16);
+    bool opaque = true;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* line = raw.data() + stride * y;
+        if (line[0] > 4) return fail(error, "corrupt PNG (bad row filter)");
+        unfilterRow(line[0], cur, line + 1, prev, rowBytes, bpp);
+        uint8_t* d = img.row(y);
+        switch (info.colorType) {
+        case 6: opaque &= premultiplyRow(d, cur, w); break;
+        case 2:
+            for (int x = 0; x < w; ++x) {
+                d[4 * x] = cur[3 * x]; d[4 * x + 1] = cur[3 * x + 1]; d[4 * x + 2] = cur[3 * x + 2]; d[4 * x + 3] = 255;
+            }
+            break;
+        case 0:
+            for (int x = 0; x < w; ++x) { d[4 * x] = d[4 * x + 1] = d[4 * x + 2] = cur[x]; d[4 * x + 3] = 255; }
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x) {
+                uint8_t* q = rgba.data() + 4 * x;
+                q[0] = q[1] = q[2] = cur[2 * x];
+                q[3] = cur[2 * x + 1];
+            }
+            opaque &= premultiplyRow(d, rgba.data(), w);
+            break;
+        case 3:
+            for (int x = 0; x < w; ++x) {
+                std::memcpy(d + 4 * x, palette[cur[x]], 4);
+                opaque &= palette[cur[x]][3] == 255;
+            }
+            break;
+        }
+        std::swap(prev, cur);
+    }
+    img.opaque = opaque;
+    out = std::move(img);
+    return true;
+}
+
+bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    if (size > size_t(0x7FFFFFFF)) return fail(error, "JPEG too large");
+    // stb fills a cut-off scan with grey instead of failing; a whole file ends with EOI.
+    bool end = false;
+    for (size_t i = size - 1; i > 0 && i + 1024 > size && !end; --i) end = data[i - 1] == 0xFF && data[i] == 0xD9;
+    if (!end) return fail(error, "truncated JPEG (no end marker)");
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &n))
+        return fail(error, std::string("corrupt JPEG (") + stbi_failure_reason() + ")");
+    if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxPixels) return fail(error, "JPEG size out of range");
+    std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, int(size), &w, &h, &n, 4), stbi_image_free);
+    if (!px) return fail(error, std::string("corrupt JPEG (") + stbi_failure_reason() + ")");
+    Image img(w, h);
+    std::memcpy(img.pixels.data(), px.get(), img.pixels.size());  // JPEG has no alpha: already premultiplied
+    img.opaque = true;
+    out = std::move(img);
+    return true;
+}
+
+// ---- PNG writing ----
+
+// Filters chosen per image; Up is what measured best for our pictures
+// (painted areas and gradients) against Sub and Paeth at the fast level.
+enum class Filter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+constexpr Filter kFilter = Filter::Up;
+constexpr int kLevel = 2;
+
+void filterRow(Filter f, uint8_t* out, const uint8_t* cur, const uint8_t* prev, size_t n) {
+    out[0] = uint8_t(f);
+    ++out;
+    switch (f) {
+    case Filter::None: std::memcpy(out, cur, n); break;
+    case Filter::Sub:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (i >= 4 ? cur[i - 4] : 0));
+        break;
+    case Filter::Up:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
+        break;
+    case Filter::Average:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (((i >= 4 ? cur[i - 4] : 0) + prev[i]) >> 1));
+        break;
+    case Filter::Paeth:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(cur[i] - paeth(i >= 4 ? cur[i - 4] : 0, prev[i], i >= 4 ? prev[i - 4] : 0));
+        break;
+    }
+}
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, size_t len) {
+    putBe32(out, uint32_t(len));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (len) out.insert(out.end(), body, body + len);
+    putBe32(out, libdeflate_crc32(0, out.data() + start, len + 4));
+}
+
+}  // namespace
+
+bool decode(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    if (!data || size == 0) return fail(error, "empty file");
+    if (size >= 8 && std::memcmp(data, kPngSignature, 8) == 0) return decodePng(data, size, out, error);
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return decodeJpeg(data, size, out, error);
+    return fail(error, "not a PNG or JPEG file");
+}
+
+bool encodePng(const Image& image, std::vector<uint8_t>& out) {
+    if (image.empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4 ||
+        uint32_t(image.width) > kMaxSide * 4 || uint32_t(image.height) > kMaxSide * 4) {
+        logError(kTag, "cannot encode PNG: bad image %d x %d", image.width, image.height);
+        return false;
+    }
+    const int w = image.width, h = image.height;
+    const size_t rowBytes = size_t(w) * 4;
+    std::vector<uint8_t> filtered((rowBytes + 1) * h);
+    std::vector<uint8_t> rows(2 * rowBytes, 0);
+    uint8_t* prev = rows.data();
+    uint8_t* cur = rows.data() + rowBytes;
+    for (int y = 0; y < h; ++y) {
+        unpremultiplyRow(cur, image.row(y), w);
+        filterRow(kFilter, filtered.data() + (rowBytes + 1) * y, cur, prev, rowBytes);
+        std::swap(prev, cur);
+    }
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
+    if (!comp) {
+        logError(kTag, "cannot encode PNG: out of memory");
+        return false;
+    }
+    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp.get(), filtered.size()));
+    const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filtered.size(), z.data(), z.size());
+    if (zlen == 0 || zlen > 0x7FFFFFFFu) {
+        logError(kTag, "cannot encode PNG: compression failed");
+        return false;
+    }
+    out.clear();
+    out.reserve(zlen + 64);
+    out.insert(out.end(), kPngSignature, kPngSignature + 8);
+    uint8_t ihdr[13];
+    const uint32_t dims[2] = {uint32_t(w), uint32_t(h)};
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
+    ihdr[8] = 8;   // bits per channel
+    ihdr[9] = 6;   // RGBA
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, not interlaced
+    putChunk(out, "IHDR", ihdr, sizeof ihdr);
+    putChunk(out, "IDAT", z.data(), zlen);
+    putChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+bool savePng(const Image& image, const std::string& path) {
+    std::vector<uint8_t> png;
+    if (!encodePng(image, png)) {
+        logError(kTag, "cannot save %s: encoding failed", path.c_str());
+        return false;
+    }
+    // Temporary file in the same folder, so the rename is atomic and a crash
+    // never leaves a half-written picture under the real name.
+    std::string tmp = path + ".tmp-XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        logError(kTag, "cannot save %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    auto abandon = [&](const char* what) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        logError(kTag, "cannot save %s: %s: %s", path.c_str(), what, std::strerror(e));
+        return false;
+    };
+    fchmod(fd, 0644);
+    size_t done = 0;
+    while (done < png.size()) {
+        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return abandon("write");
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0) return abandon("fsync");
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        logError(kTag, "cannot save %s: close: %s", path.c_str(), std::strerror(e));
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        logError(kTag, "cannot save %s: rename: %s", path.c_str(), std::strerror(e));
+        return false;
+    }
+    // Make the rename itself durable.
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool loadFile(const std::string& path, Image& out, std::string* error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) return fail(error, "cannot open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return fail(error, "not a file: " + path);
+    if (uint64_t(st.st_size) > kMaxFileBytes) return fail(error, "file too large: " + path);
+    std::vector<uint8_t> bytes(size_t(st.st_size));
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+        return fail(error, "cannot read " + path);
+    std::string why;
+    if (!decode(bytes.data(), bytes.size(), out, &why)) return fail(error, why + ": " + path);
+    return true;
+}
+
+}  // namespace eng::codec

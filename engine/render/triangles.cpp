@@ -1,0 +1,150 @@
+// Anti-aliased solid triangles. Coverage is counted on a 4 x 4 sample grid
+// per pixel with exact integer edge tests and a tie rule, so triangles that
+// share an edge (a quad, a strip) add up to full coverage with no seam. The
+// whole list is accumulated first and composited once in its colour.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/render/pixel_ops.h"
+#include "engine/render/rasterizer.h"
+
+namespace eng::raster {
+
+using namespace detail;
+
+namespace {
+
+constexpr double kMaxPx = 1 << 20;  // vertices are clamped here: keeps products inside int64
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+struct Edge {
+    int64_t A, B, C;  // E(X, Y) = A X + B Y + C in 1/256 px, >= 0 inside (after the tie bias)
+};
+
+Edge makeEdge(int64_t xi, int64_t yi, int64_t xj, int64_t yj) {
+    Edge e{yi - yj, xj - xi, 0};
+    e.C = -(e.A * xi + e.B * yi);
+    // Tie rule: of the two triangles sharing an edge exactly one owns the
+    // samples on it, as they see it in opposite directions.
+    if (!(e.A > 0 || (e.A == 0 && e.B > 0))) e.C -= 1;
+    return e;
+}
+
+struct Accumulator {
+    int x0, y0, w, h;
+    std::vector<uint8_t>& cov;  // w * h counts, 16 = full
+    std::vector<int> lo, hi;    // touched pixel columns per row, [lo, hi)
+
+    void add(int py, int sLo, int sHi) {  // samples [sLo, sHi] of pixel row py
+        const int pLo = sLo >> 2, pHi = sHi >> 2;
+        uint8_t* row = cov.data() + size_t(py - y0) * w;
+        auto put = [&](int px, int n) { row[px - x0] = uint8_t(std::min(255, row[px - x0] + n)); };
+        if (pLo == pHi) {
+            put(pLo, sHi - sLo + 1);
+        } else {
+            put(pLo, 4 - (sLo & 3));
+            for (int px = pLo + 1; px < pHi; ++px) put(px, 4);
+            put(pHi, (sHi & 3) + 1);
+        }
+        lo[py - y0] = std::min(lo[py - y0], pLo);
+        hi[py - y0] = std::max(hi[py - y0], pHi + 1);
+    }
+};
+
+void rasterizeTriangle(Accumulator& acc, const Vec2 v[3]) {
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(std::clamp<double>(v[i].x, -kMaxPx, kMaxPx) * 256.0);
+        Y[i] = std::llround(std::clamp<double>(v[i].y, -kMaxPx, kMaxPx) * 256.0);
+    }
+    const int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area2 == 0) return;
+    if (area2 < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    const Edge e[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
+                       makeEdge(X[2], Y[2], X[0], Y[0])};
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    // Sample row t sits at Y = 64 t + 32, sample column s at X = 64 s + 32.
+    const int64_t t0 = std::max<int64_t>(ceilDiv(minY - 32, 64), int64_t(acc.y0) * 4);
+    const int64_t t1 = std::min<int64_t>(floorDiv(maxY - 32, 64), int64_t(acc.y0 + acc.h) * 4 - 1);
+    const int64_t sMin = int64_t(acc.x0) * 4, sMax = int64_t(acc.x0 + acc.w) * 4 - 1;
+    for (int64_t t = t0; t <= t1; ++t) {
+        const int64_t Yt = 64 * t + 32;
+        int64_t lo = sMin, hi = sMax;
+        for (const Edge& ed : e) {
+            const int64_t K = -(32 * ed.A + ed.B * Yt + ed.C);  // need 64 A s >= K
+            if (ed.A > 0) lo = std::max(lo, ceilDiv(K, 64 * ed.A));
+            else if (ed.A < 0) hi = std::min(hi, floorDiv(K, 64 * ed.A));
+            else if (K > 0) { lo = 1; hi = 0; }
+        }
+        if (lo <= hi) acc.add(int(t >> 2), int(lo), int(hi));
+    }
+}
+
+}  // namespace
+
+void fillTriangles(Image& dst, const Vec2* pts, size_t count, Color4F color, const Paint& paint) {
+    if (!pts || count < 3 || dst.empty() || dst.pixels.size() < size_t(dst.width) * size_t(dst.height) * 4) return;
+    const float o = clamp01(paint.opacity), a = clamp01(color.a) * o;
+    const uint32_t pa = uint32_t(a * 255.0f + 0.5f);
+    if (pa == 0) return;
+    const uint32_t pc[4] = {std::min(pa, uint32_t(clamp01(color.r) * clamp01(paint.tint.r) * a * 255.0f + 0.5f)),
+                            std::min(pa, uint32_t(clamp01(color.g) * clamp01(paint.tint.g) * a * 255.0f + 0.5f)),
+                            std::min(pa, uint32_t(clamp01(color.b) * clamp01(paint.tint.b) * a * 255.0f + 0.5f)), pa};
+    const Mask* clip = paint.clip;
+    int limW = dst.width, limH = dst.height;
+    if (clip) {
+        if (clip->coverage.size() < size_t(std::max(clip->width, 0)) * size_t(std::max(clip->height, 0))) return;
+        limW = std::min(limW, clip->width);
+        limH = std::min(limH, clip->height);
+        if (limW <= 0 || limH <= 0) return;
+    }
+    count -= count % 3;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) continue;
+        minX = std::min(minX, pts[i].x); maxX = std::max(maxX, pts[i].x);
+        minY = std::min(minY, pts[i].y); maxY = std::max(maxY, pts[i].y);
+    }
+    const int x0 = int(std::clamp(std::floor(minX), 0.0f, float(limW))), x1 = int(std::clamp(std::ceil(maxX) + 1, 0.0f, float(limW)));
+    const int y0 = int(std::clamp(std::floor(minY), 0.0f, float(limH))), y1 = int(std::clamp(std::ceil(maxY) + 1, 0.0f, float(limH)));
+    if (x0 >= x1 || y0 >= y1) return;
+
+    // Kept all-zero between calls: only touched spans are cleared afterwards.
+    thread_local std::vector<uint8_t> scratch;
+    const size_t need = size_t(x1 - x0) * size_t(y1 - y0);
+    if (scratch.size() < need) scratch.assign(need, 0);
+    Accumulator acc{x0, y0, x1 - x0, y1 - y0, scratch, std::vector<int>(size_t(y1 - y0), x1), std::vector<int>(size_t(y1 - y0), x0)};
+    for (size_t i = 0; i < count; i += 3) {
+        if (!std::isfinite(pts[i].x + pts[i].y + pts[i + 1].x + pts[i + 1].y + pts[i + 2].x + pts[i + 2].y)) continue;
+        rasterizeTriangle(acc, pts + i);
+    }
+
+    static const uint8_t kCoverage[17] = {0, 16, 32, 48, 64, 80, 96, 112, 128, 143, 159, 175, 191, 207, 223, 239, 255};
+    for (int y = y0; y < y1; ++y) {
+        const int lo = acc.lo[y - y0], hi = acc.hi[y - y0];
+        if (lo >= hi) continue;
+        uint8_t* counts = scratch.data() + size_t(y - y0) * acc.w;
+        uint8_t* d = dst.row(y);
+        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width : nullptr;
+        for (int x = lo; x < hi; ++x) {
+            uint32_t m = kCoverage[std::min<int>(counts[x - x0], 16)];
+            counts[x - x0] = 0;
+            if (cl) m = div255(m * cl[x]);
+            if (m == 0) continue;
+            if (m == 255) overPixel(d + 4 * x, pc[0], pc[1], pc[2], pc[3]);
+            else overPixel(d + 4 * x, div255(pc[0] * m), div255(pc[1] * m), div255(pc[2] * m), div255(pc[3] * m));
+        }
+    }
+}
+
+}  // namespace eng::raster
