@@ -43,7 +43,6 @@ void AppShell::applicationWillEnterForeground() {
 extern "C" void drawing_school_native_init(void* hostEnvironment) {
     eng::log("main", "native init (host environment %p)", hostEnvironment);
     // Never destroyed: the engine keeps it as the running application until the
-    // process ends.
-    static AppShell* const shell = new AppShell();
-    (void)shell;
+    // process ends. A repeated call finds it there and makes no second one.
+    if (!eng::Application::getInstance()) new AppShell();
 }

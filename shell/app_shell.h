@@ -23,6 +23,6 @@ inline constexpr double kFrameIntervalSeconds = 1.0 / 60.0;
 extern "C" {
 // Called once by the host when it loads the game, with the host's environment
 // (the Java environment on a phone; desktop hosts pass their own or null).
-// Makes the single AppShell; a repeated call keeps the existing one.
+// Makes the single AppShell; a repeated call keeps the existing application.
 void drawing_school_native_init(void* hostEnvironment);
 }

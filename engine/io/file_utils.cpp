@@ -140,8 +140,14 @@ std::string FileUtils::getWritablePath() const {
         fs::path tmp = fs::temp_directory_path(ec);
         dir = (ec ? std::string("/tmp") : tmp.string()) + "/drawing-school";
     }
-    if (dir.back() != '/') dir += '/';
     std::error_code ec;
+    // Absolute, so that files in it are never looked up through the search paths.
+    if (dir[0] != '/') {
+        fs::path abs = fs::absolute(fs::path(dir), ec);
+        if (!ec) dir = abs.lexically_normal().string();
+        ec.clear();
+    }
+    if (dir.back() != '/') dir += '/';
     fs::create_directories(dir, ec);
     if (ec) logError(kTag, "cannot create writable directory '%s': %s", dir.c_str(), ec.message().c_str());
     return dir;

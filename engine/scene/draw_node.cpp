@@ -10,11 +10,13 @@ RefPtr<DrawNode> DrawNode::create() { return createNode<DrawNode>(); }
 void DrawNode::drawSegment(Vec2 a, Vec2 b, float radius, const Color4F& color) {
     layer_.addCapsule(a, b, radius, color);
     ++segments_;
+    if (recordSegments_) recorded_.push_back({a, b, radius, color});
 }
 
 void DrawNode::clear() {
     layer_.clear();
     segments_ = 0;
+    recorded_.clear();
 }
 
 void DrawNode::draw(DrawContext& ctx, const Affine& nodeToWorld) {

@@ -17,6 +17,15 @@ public:
     void setLineWidth(float w) { lineWidth_ = w; }
     float getLineWidth() const { return lineWidth_; }
     size_t getSegmentCount() const { return segments_; }
+    // Optional record of the segments as given (off by default), for tests
+    // that check geometry exactly; clear() empties it too.
+    struct Segment {
+        Vec2 a, b;
+        float radius;
+        Color4F color;
+    };
+    void setRecordSegments(bool on) { recordSegments_ = on; }
+    const std::vector<Segment>& getRecordedSegments() const { return recorded_; }
     const CapsuleLayer& getLayer() const { return layer_; }
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
@@ -26,6 +35,8 @@ private:
     CapsuleLayer layer_;
     float lineWidth_ = 1;
     size_t segments_ = 0;
+    bool recordSegments_ = false;
+    std::vector<Segment> recorded_;
 };
 
 }  // namespace eng

@@ -115,6 +115,7 @@ public:
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);
+    Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
     using TimerCallback = std::function<void(float dt)>;
     // Repeats every intervalSeconds (0 = every frame) until unscheduled.

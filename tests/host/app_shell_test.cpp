@@ -72,6 +72,7 @@ TEST_F(StartUp, WithoutAViewMakesOneOfTheDesignSize) {
 
 TEST_F(StartUp, KeepsTheHostsViewAndConfiguresEverything) {
     eng::RefPtr<eng::GLView> hostView = eng::GLView::createWithRect("host", eng::Rect(0, 0, 1920, 1080));
+    hostView->setDesignResolutionSize(800, 600, eng::ResolutionPolicy::ExactFit);
     director()->setOpenGLView(hostView);
     director()->setDisplayStats(true);
     director()->setAnimationInterval(1.0 / 30);

@@ -209,6 +209,9 @@ def hub():
         "kind": "node", "name": "IearnDrawingScene", "size": [1136, 640],
         "children": [
             bg(),
+            # paper under the lesson picture (centre (568, 260)); its body is
+            # centred 2 points above the picture's centre
+            sprite("board", "iearnDrawing/board.png", (568, 258)),
             back_button(),
             button("demonstration", "iearnDrawing/demonstration", (80, 420)),
             button("drawing", "iearnDrawing/drawing", (80, 278)),

@@ -152,10 +152,10 @@ def loading_bg():
 
 def paper_pieces():
     shapes = [
-        ("#fff6b8", "M4,6 L40,2 L42,26 L6,30 Z", 46, 34),
-        ("#ffd6e2", "M4,4 L30,4 L30,30 L4,30 Z", 34, 34),
-        ("#d4f7dc", "M4,30 L20,3 L38,28 Z", 42, 34),
-        ("#d6ecff", "M4,10 Q20,0 36,10 L34,26 Q20,18 6,28 Z", 40, 32),
+        ("#fff6b8", "M5,9 L58,3 L61,38 L8,44 Z", 66, 48),
+        ("#ffd6e2", "M5,5 L45,5 L45,45 L5,45 Z", 50, 50),
+        ("#d4f7dc", "M5,44 L29,4 L56,41 Z", 61, 49),
+        ("#d6ecff", "M5,14 Q29,0 53,14 L50,38 Q29,26 8,41 Z", 58, 46),
     ]
     for i, (c, d, w, h) in enumerate(shapes, 1):
         body = (f'<path d="{d}" fill="{c}" stroke="{darker(c, 0.12)}" stroke-width="1.5" '
@@ -322,7 +322,6 @@ def main_menu():
     round_button("hello/praise", 100, BERRY, "star", 66)
     round_button("hello/link", 100, SKY, "house", 64)
     round_button("hello/email", 100, SKY, "envelope", 62)
-    round_button("hello/moregame", 100, LEAF, "grid", 60)
     round_button("hello/music_1", 100, SUN, "note", 62, suffixes=("_1.png", "_2.png"))
     round_button("hello/music_2", 100, SUN, "note_off", 62, suffixes=("_1.png", "_2.png"))
 
@@ -512,6 +511,14 @@ def hub():
     labelled_button("iearnDrawing/drawing", 124, 124, SUN, "trace", "Trace", 76, 28)
     labelled_button("iearnDrawing/coloring", 124, 124, LEAF, "brush", "Colour", 72, 28)
 
+    # the paper the lesson is drawn on: the light-blue guide needs a light,
+    # calm ground (the sky behind it is light blue too)
+    bw, bh = 600, 470
+    fid, f = blur(5)
+    put("iearnDrawing/board.png", bw, bh,
+        f'<rect x="8" y="14" width="{bw - 16}" height="{bh - 20}" rx="34" fill="#1d3550" opacity="0.25" filter="url(#{fid})"/>'
+        f'<rect x="5" y="5" width="{bw - 10}" height="{bh - 14}" rx="34" fill="#fffdf6" stroke="{CREAM[1]}" stroke-width="4"/>', f)
+
     # the pen: tip at (0.07, 0.03) of the picture from its bottom-left corner
     s = 128
     tipx, tipy = 0.07 * s, s - 0.03 * s
@@ -567,7 +574,7 @@ def crayon_shape(cx, cy, length, width, colour, angle=0, outline=None):
          f'<path d="M{-Lh + 4},{-hw} H{Lh - tip} L{Lh - 4},{-hw * 0.28} Q{Lh},0 {Lh - 4},{hw * 0.28} '
          f'L{Lh - tip},{hw} H{-Lh + 4} Q{-Lh},{hw} {-Lh},{hw - 4} V{-hw + 4} Q{-Lh},{-hw} {-Lh + 4},{-hw} Z" '
          f'fill="{c}" stroke="{o}" stroke-width="3" stroke-linejoin="round"/>'
-         f'<rect x="{-Lh * 0.55}" y="{-hw}" width="{length * 0.5}" height="{width}" fill="{dark}" opacity="0.55"/>'
+         f'<rect x="{-Lh * 0.55}" y="{-hw}" width="{length * 0.5}" height="{width}" fill="{dark}" opacity="0.35"/>'
          f'<path d="M{-Lh * 0.55},{-hw} V{hw} M{-Lh * 0.55 + length * 0.5},{-hw} V{hw}" stroke="{o}" stroke-width="2" opacity="0.6"/>'
          f'<path d="M{-Lh * 0.4},{-hw * 0.45} H{Lh - tip - 6}" stroke="#ffffff" stroke-width="3" stroke-linecap="round" opacity="0.4"/>'
          '</g>')

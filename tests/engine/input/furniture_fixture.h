@@ -86,6 +86,22 @@ inline std::vector<uint8_t> makeWav(double seconds, int rate = 22050) {
     return d;
 }
 
+// n frames of MPEG-1 layer III, 128 kbit/s, 44.1 kHz (417 bytes each, no
+// padding), after an ID3v2 tag; 1152 samples per frame.
+inline std::vector<uint8_t> makeMp3(int frames) {
+    std::vector<uint8_t> d = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+    d.resize(d.size() + 20, 0);
+    for (int i = 0; i < frames; ++i) {
+        size_t at = d.size();
+        d.resize(at + 417, 0);
+        d[at] = 0xff;
+        d[at + 1] = 0xfb;  // MPEG-1, layer III, no CRC
+        d[at + 2] = 0x90;  // 128 kbit/s, 44.1 kHz, no padding
+        d[at + 3] = 0x64;
+    }
+    return d;
+}
+
 class FurnitureTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -107,6 +107,15 @@ TEST_F(FileUtilsTest, WritablePathIsCreatedAndEndsWithSlash) {
     std::string w = fu()->getWritablePath();
     EXPECT_EQ(w, tmp / "w/inner/");
     EXPECT_TRUE(std::filesystem::is_directory(w));
+
+    // A relative folder is taken from the working directory, not from the search paths.
+    fu()->addSearchPath(tmp.path());
+    std::string rel = std::filesystem::relative(tmp / "w2", std::filesystem::current_path()).string();
+    fu()->setWritablePath(rel);
+    std::string w2 = fu()->getWritablePath();
+    EXPECT_EQ(w2[0], '/') << w2;
+    EXPECT_EQ(w2.back(), '/');
+    EXPECT_TRUE(std::filesystem::equivalent(w2, tmp / "w2"));
 }
 
 TEST_F(FileUtilsTest, ReadsFilesAndSaysWhenItCannot) {

@@ -1,0 +1,67 @@
+#include "lessons/actions/move_oval.h"
+
+#include <cmath>
+
+#include "engine/scene/node.h"
+
+using eng::Vec2;
+
+namespace {
+// One full turn in radians, as the lesson data was drawn with: the x and y
+// constants differ in their last digit, and the recorded pictures follow that.
+constexpr double kTurnX = 6.2831853;
+constexpr double kTurnY = 6.2831852;
+}  // namespace
+
+eng::RefPtr<MoveOval> MoveOval::create(float duration, const OvalConfig& config) {
+    eng::RefPtr<MoveOval> a(new MoveOval());
+    a->initWithDuration(duration, config);
+    return a;
+}
+
+bool MoveOval::initWithDuration(float duration, const OvalConfig& c) {
+    if (!ActionInterval::initWithDuration(duration)) return false;
+    config = c;
+    angleOffset = 0;
+    firstStepDone = 0;
+    return true;
+}
+
+eng::RefPtr<eng::Action> MoveOval::clone() const { return MoveOval::create(duration_, config); }
+
+eng::RefPtr<eng::Action> MoveOval::reverse() const {
+    OvalConfig turned = config;
+    turned.anticlockwise = !config.anticlockwise;
+    return MoveOval::create(duration_, turned);
+}
+
+void MoveOval::startWithTarget(eng::Node* target) { ActionInterval::startWithTarget(target); }
+
+// Double precision; for the clockwise form u - 1 and its negation are taken
+// in float first, as the data was made.
+float MoveOval::getPositionXAtOval(float u) const {
+    if (config.anticlockwise) return float(double(config.semiAxisX) * std::cos(double(u) * kTurnX));
+    float w = -(u - 1.0f);
+    return float(double(config.semiAxisX) * std::cos(double(w) * kTurnX));
+}
+
+float MoveOval::getPositionYAtOval(float u) const {
+    if (config.anticlockwise) return float(double(config.semiAxisY) * std::sin(double(u) * kTurnY));
+    float w = -(u - 1.0f);
+    return float(double(config.semiAxisY) * std::sin(double(w) * kTurnY));
+}
+
+void MoveOval::update(float t) {
+    if (!target_) return;
+    Vec2 prev = target_->getPosition();
+    float u = angleOffset - t;
+    Vec2 next = config.center + Vec2(getPositionXAtOval(u), getPositionYAtOval(u));
+    target_->setPosition(next);
+    if (firstStepDone == 0) {
+        // The node may come from anywhere: the first step draws only a dot.
+        firstStepDone = 1;
+        prev = target_->getPosition();
+    }
+    const Vec2 half(spriteSize.width / 2, spriteSize.height / 2);
+    if (draw) draw->drawSegment(prev - half, next - half, S_Size, C_color4f);
+}

@@ -1,0 +1,165 @@
+// The audio facade over the headless backend: what plays, at what volume,
+// paused or not, and when one-shot effects are over.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/headless_audio.h"
+#include "tests/engine/input/furniture_fixture.h"
+
+using namespace eng;
+using namespace furniture_test;
+
+namespace {
+
+class AudioTest : public FurnitureTest {
+protected:
+    void SetUp() override {
+        FurnitureTest::SetUp();
+        assets.bytes("sounds/half.wav", makeWav(0.5));
+        assets.bytes("sounds/jingle.mp3", makeMp3(100));  // 100 * 1152 / 44100 = 2.612 s
+        assets.text("sounds/noise.bin", "not a sound at all");
+        audio = AudioEngine::getInstance();
+        headless = dynamic_cast<HeadlessAudioBackend*>(audio->getBackend());
+        ASSERT_NE(headless, nullptr) << "headless is the default backend";
+    }
+    void seconds(double s) {
+        for (int i = 0; i < int(s * 60 + 0.5); ++i) audio->update(1.0f / 60);
+    }
+    AudioEngine* audio = nullptr;
+    HeadlessAudioBackend* headless = nullptr;
+};
+
+TEST_F(AudioTest, DurationsAreReadFromWavHeadersAndMp3Frames) {
+    EXPECT_NEAR(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/half.wav")), 0.5, 1e-3);
+    EXPECT_NEAR(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/jingle.mp3")), 100 * 1152 / 44100.0,
+                1e-6);
+    EXPECT_LT(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/noise.bin")), 0);
+    EXPECT_LT(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/none.wav")), 0);
+}
+
+TEST_F(AudioTest, BackgroundMusicLoopsAtItsVolumeUntilStopped) {
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 1.0f);
+    audio->playBackgroundMusic("sounds/jingle.mp3", true);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(headless->music().path, assets.full("sounds/jingle.mp3"));
+    EXPECT_TRUE(headless->music().loop);
+
+    const std::vector<std::pair<float, float>> volumes = {{0.25f, 0.25f}, {0.0f, 0.0f}, {1.7f, 1.0f}, {-2.0f, 0.0f}};
+    for (auto [set, expected] : volumes) {
+        audio->setBackgroundMusicVolume(set);
+        EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), expected) << set;
+        EXPECT_FLOAT_EQ(headless->music().volume, expected) << set;
+    }
+    // Volume 0 is silence, not a stop: the music keeps running.
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    seconds(10);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->pauseBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->stopBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+}
+
+TEST_F(AudioTest, EffectKeepsItsParametersAndFollowsTheEffectsVolume) {
+    unsigned id = audio->playEffect("sounds/jingle.mp3", false, 1.0f, -0.5f, 0.5f);
+    ASSERT_NE(id, 0u);
+    const auto* e = headless->effect(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->path, assets.full("sounds/jingle.mp3"));
+    EXPECT_FALSE(e->loop);
+    EXPECT_FLOAT_EQ(e->pan, -0.5f);
+    EXPECT_FLOAT_EQ(e->volume, 0.5f) << "gain times the effects volume";
+    audio->setEffectsVolume(0);
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(headless->effect(id)->volume, 0.0f) << "applies to what already plays";
+    unsigned silent = audio->playEffect("sounds/jingle.mp3");
+    EXPECT_FLOAT_EQ(headless->effect(silent)->volume, 0.0f);
+    audio->setEffectsVolume(1);
+    EXPECT_FLOAT_EQ(headless->effect(id)->volume, 0.5f);
+    EXPECT_FLOAT_EQ(headless->effect(silent)->volume, 1.0f);
+    EXPECT_NE(id, silent);
+}
+
+TEST_F(AudioTest, OneShotEffectsEndAfterTheirLengthLoopsAndPausedOnesDoNot) {
+    unsigned once = audio->playEffect("sounds/half.wav");
+    unsigned looped = audio->playEffect("sounds/half.wav", true);
+    unsigned paused = audio->playEffect("sounds/half.wav");
+    audio->pauseEffect(paused);
+    EXPECT_TRUE(headless->effect(paused)->paused);
+    seconds(0.4);
+    EXPECT_TRUE(audio->isEffectActive(once));
+    seconds(0.2);
+    EXPECT_FALSE(audio->isEffectActive(once));
+    EXPECT_TRUE(audio->isEffectActive(looped));
+    EXPECT_TRUE(audio->isEffectActive(paused));
+    audio->resumeEffect(paused);
+    EXPECT_FALSE(headless->effect(paused)->paused);
+    seconds(0.6);
+    EXPECT_FALSE(audio->isEffectActive(paused));
+    EXPECT_TRUE(audio->isEffectActive(looped));
+
+    // A sound whose length cannot be read is over at once unless it loops.
+    unsigned unknown = audio->playEffect("sounds/noise.bin");
+    EXPECT_NE(unknown, 0u);
+    EXPECT_FALSE(audio->isEffectActive(unknown));
+    unsigned unknownLoop = audio->playEffect("sounds/noise.bin", true);
+    seconds(5);
+    EXPECT_TRUE(audio->isEffectActive(unknownLoop));
+}
+
+TEST_F(AudioTest, PauseResumeAndStopByIdAndAll) {
+    unsigned a = audio->playEffect("sounds/jingle.mp3", true);
+    unsigned b = audio->playEffect("sounds/jingle.mp3", true);
+    unsigned c = audio->playEffect("sounds/jingle.mp3", true);
+    audio->pauseEffect(b);
+    EXPECT_FALSE(headless->effect(a)->paused);
+    EXPECT_TRUE(headless->effect(b)->paused);
+    audio->pauseAllEffects();
+    EXPECT_TRUE(headless->effect(a)->paused && headless->effect(c)->paused);
+    audio->resumeAllEffects();
+    EXPECT_FALSE(headless->effect(a)->paused || headless->effect(b)->paused || headless->effect(c)->paused);
+    audio->stopEffect(a);
+    EXPECT_FALSE(audio->isEffectActive(a));
+    EXPECT_TRUE(headless->effect(a)->stopped);
+    EXPECT_TRUE(audio->isEffectActive(b));
+    audio->stopAllEffects();
+    EXPECT_TRUE(headless->activeEffects().empty());
+    // Ids of stopped effects are dead: using them does nothing.
+    audio->resumeEffect(b);
+    audio->pauseEffect(9999);
+    EXPECT_FALSE(audio->isEffectActive(b));
+}
+
+TEST_F(AudioTest, MissingFilesPlayNothingAndAreLogged) {
+    EXPECT_EQ(audio->playEffect("sounds/missing.mp3"), 0u);
+    audio->playBackgroundMusic("sounds/missing-music.mp3", true);
+    audio->preloadEffect("sounds/missing-too.wav");
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_TRUE(headless->effects().empty());
+    EXPECT_EQ(logged({"sounds/missing.mp3", "not found"}), 1u) << allLog();
+    EXPECT_EQ(logged({"sounds/missing-music.mp3", "not found"}), 1u);
+    EXPECT_EQ(logged({"sounds/missing-too.wav", "not found"}), 1u);
+    // Calls with the "not played" id are harmless.
+    audio->stopEffect(0);
+    audio->pauseEffect(0);
+    EXPECT_FALSE(audio->isEffectActive(0));
+}
+
+TEST_F(AudioTest, ReplacingTheBackendStopsWhatPlayedAndKeepsTheVolumes) {
+    audio->setBackgroundMusicVolume(0.3f);
+    audio->setEffectsVolume(0.6f);
+    audio->playBackgroundMusic("sounds/jingle.mp3", true);
+    unsigned id = audio->playEffect("sounds/half.wav", true);
+    audio->setBackend(std::make_unique<HeadlessAudioBackend>());
+    auto* fresh = dynamic_cast<HeadlessAudioBackend*>(audio->getBackend());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(audio->isEffectActive(id));
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_FLOAT_EQ(fresh->music().volume, 0.3f);
+    unsigned next = audio->playEffect("sounds/half.wav");
+    EXPECT_FLOAT_EQ(fresh->effect(next)->volume, 0.6f);
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// Pixel checks of drawImage, the stencil masks and triangle filling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/pixel_ops.h"
+#include "engine/render/rasterizer.h"
+#include "render_test_util.h"
+
+namespace {
+
+using namespace eng;
+using namespace rendertest;
+
+// Independent reference: bilinear in double over texel centres, texels
+// outside the picture transparent, then tint/opacity/coverage and
+// source-over in real numbers.
+Image referenceDraw(const Image& dstIn, const Image& src, const Affine& m, Color4F tint = Color4F::white(),
+                    float opacity = 1.0f) {
+    Image out = dstIn;
+    const double det = double(m.a) * m.d - double(m.b) * m.c;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const double X = x + 0.5 - m.tx, Y = y + 0.5 - m.ty;
+            const double u = (m.d * X - m.c * Y) / det - 0.5, v = (-m.b * X + m.a * Y) / det - 0.5;
+            const double i0 = std::floor(u), j0 = std::floor(v), fx = u - i0, fy = v - j0;
+            double s[4] = {0, 0, 0, 0};
+            for (int dj = 0; dj < 2; ++dj)
+                for (int di = 0; di < 2; ++di) {
+                    const int i = int(i0) + di, j = int(j0) + dj;
+                    if (i < 0 || j < 0 || i >= src.width || j >= src.height) continue;
+                    const double w = (di ? fx : 1 - fx) * (dj ? fy : 1 - fy);
+                    const Color4B t = src.at(i, j);
+                    s[0] += w * t.r; s[1] += w * t.g; s[2] += w * t.b; s[3] += w * t.a;
+                }
+            s[0] *= tint.r * opacity; s[1] *= tint.g * opacity; s[2] *= tint.b * opacity; s[3] *= opacity;
+            uint8_t* d = out.row(y) + 4 * x;
+            const double k = 1 - s[3] / 255.0;
+            for (int c = 0; c < 4; ++c) d[c] = uint8_t(std::lround(s[c] + d[c] * k));
+        }
+    return out;
+}
+
+TEST(PixelOps, Div255IsRoundedDivisionOverTheWholeRange) {
+    for (uint32_t x = 0; x <= 65535; ++x)
+        ASSERT_EQ(raster::detail::div255(x), uint32_t(std::floor(x / 255.0 + 0.5))) << x;
+}
+
+TEST(DrawImage, IdentityBlitIsExact) {
+    for (bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+        Image src = noise(37, 23, 7, opaque);
+        src.opaque = opaque;
+        Image dst(37, 23);
+        raster::drawImage(dst, src, {0, 0, 37, 23}, Affine::identity(), {});
+        EXPECT_TRUE(imagesNear(dst, src, 0, "identity"));
+    }
+}
+
+TEST(DrawImage, IntegerTranslationShiftsAndClipsAtTheTargetEdge) {
+    const Image src = noise(10, 8, 3, false);
+    const Color4B bg{10, 20, 30, 255};
+    for (auto [ox, oy] : {std::pair{3, 5}, std::pair{-4, -2}, std::pair{15, 9}}) {
+        SCOPED_TRACE(std::to_string(ox) + "," + std::to_string(oy));
+        Image dst = solid(20, 16, bg);
+        raster::drawImage(dst, src, {0, 0, 10, 8}, Affine::translation(float(ox), float(oy)), {});
+        Image want = referenceDraw(solid(20, 16, bg), src, Affine::translation(float(ox), float(oy)));
+        EXPECT_TRUE(imagesNear(dst, want, 1, "translate"));
+        // Untouched outside the picture.
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (x < ox || x >= ox + 10 || y < oy || y >= oy + 8) ASSERT_EQ(dst.at(x, y), bg) << x << "," << y;
+    }
+}
+
+TEST(DrawImage, SourceRectSelectsTheSubPicture) {
+    const Image src = noise(16, 16, 11, true);
+    Image dst(20, 20);
+    raster::drawImage(dst, src, {4, 6, 5, 3}, Affine::translation(2, 1), {});
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(dst.at(2 + x, 1 + y), src.at(4 + x, 6 + y));
+    EXPECT_EQ(dst.at(1, 1), (Color4B{0, 0, 0, 0}));
+    EXPECT_EQ(dst.at(7, 1), (Color4B{0, 0, 0, 0}));
+}
+
+// Transforms that land pixel centres on texel centres: exact permutations.
+TEST(DrawImage, AffineTurnsAndMirrorsAreExactPermutations) {
+    const int w = 7, h = 5;
+    const Image src = noise(w, h, 5, false);
+    struct Case {
+        const char* name;
+        Affine m;
+        int outW, outH;
+        std::function<std::pair<int, int>(int, int)> from;  // dst pixel -> src texel
+    };
+    const Case cases[] = {
+        {"rot90", {0, 1, -1, 0, float(h), 0}, h, w, [&](int X, int Y) { return std::pair{Y, h - 1 - X}; }},
+        {"rot180", {-1, 0, 0, -1, float(w), float(h)}, w, h, [&](int X, int Y) { return std::pair{w - 1 - X, h - 1 - Y}; }},
+        {"rot270", {0, -1, 1, 0, 0, float(w)}, h, w, [&](int X, int Y) { return std::pair{w - 1 - Y, X}; }},
+        {"mirrorX", {-1, 0, 0, 1, float(w), 0}, w, h, [&](int X, int Y) { return std::pair{w - 1 - X, Y}; }},
+        {"mirrorY", {1, 0, 0, -1, 0, float(h)}, w, h, [&](int X, int Y) { return std::pair{X, h - 1 - Y}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Offset by (3, 2) inside a larger target to check the box as well.
+        Affine m = c.m.then(Affine::translation(3, 2));
+        Image dst(c.outW + 6, c.outH + 4);
+        raster::drawImage(dst, src, {0, 0, w, h}, m, {});
+        Image want(dst.width, dst.height);
+        for (int Y = 0; Y < c.outH; ++Y)
+            for (int X = 0; X < c.outW; ++X) {
+                auto [sx, sy] = c.from(X, Y);
+                Color4B t = src.at(sx, sy);
+                uint8_t* p = want.row(Y + 2) + 4 * (X + 3);
+                p[0] = t.r; p[1] = t.g; p[2] = t.b; p[3] = t.a;
+            }
+        EXPECT_TRUE(imagesNear(dst, want, 0, c.name));
+    }
+}
+
+TEST(DrawImage, ScaledAndRotatedMatchTheBilinearReference) {
+    const Image src = noise(12, 9, 9, false);
+    const Color4B bg{40, 80, 120, 255};
+    struct Case { const char* name; Affine m; };
+    const Case cases[] = {
+        {"scale2", Affine::scale(2, 2).then(Affine::translation(3, 4))},
+        {"scale0.5", Affine::scale(0.5f, 0.5f).then(Affine::translation(5, 5))},
+        {"scaleX3Y1.5", Affine::scale(3, 1.5f).then(Affine::translation(1.25f, 2.75f))},
+        {"mirrorScale", Affine::scale(-1.5f, 2).then(Affine::translation(30, 3))},
+        {"rot30", Affine::rotation(degreesToRadians(30)).then(Affine::translation(12.3f, 4.6f))},
+        {"rot200scale", Affine::scale(1.7f, 0.8f).then(Affine::rotation(degreesToRadians(200))).then(Affine::translation(24, 22))},
+        {"subpixel", Affine::translation(4.5f, 3.25f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image dst = solid(40, 30, bg);
+        raster::drawImage(dst, src, {0, 0, 12, 9}, c.m, {});
+        // 1/128 texel positions and rounding: within 2 of the real value.
+        EXPECT_TRUE(imagesNear(dst, referenceDraw(solid(40, 30, bg), src, c.m), 2, c.name));
+    }
+}
+
+TEST(DrawImage, BorderPixelsAreHalfCoveredAtHalfPixelOffsets) {
+    const Image src = solid(4, 4, {255, 255, 255, 255});
+    Image dst(12, 12);
+    raster::drawImage(dst, src, {0, 0, 4, 4}, Affine::translation(3.5f, 4), {});
+    for (int y = 4; y < 8; ++y) {
+        EXPECT_TRUE(pixelNear(dst, 3, y, {128, 128, 128, 128}, 1));  // half of texel 0
+        for (int x = 4; x < 7; ++x) EXPECT_TRUE(pixelNear(dst, x, y, {255, 255, 255, 255}));
+        EXPECT_TRUE(pixelNear(dst, 7, y, {128, 128, 128, 128}, 1));  // half of texel 3
+        EXPECT_TRUE(pixelNear(dst, 2, y, {0, 0, 0, 0}));
+        EXPECT_TRUE(pixelNear(dst, 8, y, {0, 0, 0, 0}));
+    }
+    EXPECT_TRUE(pixelNear(dst, 5, 3, {0, 0, 0, 0}));
+    EXPECT_TRUE(pixelNear(dst, 5, 8, {0, 0, 0, 0}));
+}
+
+TEST(DrawImage, TintAndOpacityScalePremultipliedChannels) {
+    struct Case { Color4B texel; Color4F tint; float opacity; Color4B bg; };
+    const Case cases[] = {
+        {{200, 100, 50, 255}, {0.5f, 1, 0, 1}, 1.0f, {0, 0, 0, 0}},
+        {{200, 100, 50, 255}, {1, 1, 1, 1}, 0.5f, {0, 0, 0, 0}},
+        {{200, 100, 50, 255}, {0.25f, 0.5f, 0.75f, 1}, 0.6f, {10, 200, 30, 255}},
+        {{60, 30, 90, 120}, {1, 0.5f, 1, 1}, 0.8f, {255, 255, 255, 255}},
+        {{0, 0, 0, 0}, {1, 1, 1, 1}, 1.0f, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(str(c.texel) + " over " + str(c.bg));
+        const Image src = solid(6, 6, c.texel);
+        raster::Paint paint;
+        paint.tint = c.tint;
+        paint.opacity = c.opacity;
+        // Both the copy path (translation) and the sampling path (a turn).
+        for (Affine m : {Affine::translation(2, 2), Affine{0, 1, -1, 0, 8, 2}}) {
+            Image dst = solid(10, 10, c.bg);
+            raster::drawImage(dst, src, {0, 0, 6, 6}, m, paint);
+            Image want = referenceDraw(solid(10, 10, c.bg), src, m, c.tint, c.opacity);
+            EXPECT_TRUE(imagesNear(dst, want, 1, "tint"));
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x) {
+                    Color4B p = dst.at(x, y);
+                    ASSERT_TRUE(p.r <= p.a && p.g <= p.a && p.b <= p.a) << str(p);
+                }
+        }
+    }
+}
+
+TEST(DrawImage, FastAndGeneralPathsAgreeToTheByte) {
+    // Drawing a picture by translation must equal drawing its 180-degree
+    // turned copy with a 180-degree transform (copy path vs sampling path).
+    const Image src = noise(21, 13, 17, false);
+    Image turned(21, 13);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 21; ++x) std::memcpy(turned.row(12 - y) + 4 * (20 - x), src.row(y) + 4 * x, 4);
+    Mask clip(30, 20);
+    for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 37);
+    raster::Paint paints[3];
+    paints[1].tint = {0.3f, 0.7f, 0.9f, 1};
+    paints[1].opacity = 0.75f;
+    paints[2] = paints[1];
+    paints[2].clip = &clip;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Image a = noise(30, 20, 2, true), b = a;
+        raster::drawImage(a, src, {0, 0, 21, 13}, Affine::translation(5, 4), paints[i]);
+        raster::drawImage(b, turned, {0, 0, 21, 13}, Affine{-1, 0, 0, -1, 26, 17}, paints[i]);
+        EXPECT_TRUE(imagesNear(b, a, 0, "paths"));
+    }
+}
+
+TEST(DrawImage, ClipMaskMultipliesCoverage) {
+    const Image src = solid(8, 1, {255, 255, 255, 255});
+    Mask clip(8, 1);
+    const uint8_t cov[8] = {255, 255, 128, 128, 64, 0, 0, 255};
+    std::memcpy(clip.coverage.data(), cov, 8);
+    raster::Paint paint;
+    paint.clip = &clip;
+    for (Affine m : {Affine::identity(), Affine{-1, 0, 0, 1, 8, 0}}) {
+        Image dst = solid(8, 1, {0, 0, 0, 255});
+        raster::drawImage(dst, src, {0, 0, 8, 1}, m, paint);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_TRUE(pixelNear(dst, x, 0, {cov[x], cov[x], cov[x], 255})) << "x " << x;
+    }
+}
+
+TEST(DrawImage, DegenerateAndOffTargetDrawsLeaveTheTargetAlone) {
+    const Image src = noise(8, 8, 1, true);
+    const Image before = noise(16, 16, 4, true);
+    const Affine cases[] = {Affine::scale(0, 1), Affine::scale(1e-9f, 1e-9f), Affine::translation(100, 0),
+                            Affine::translation(-9, 0), Affine{NAN, 0, 0, 1, 0, 0}};
+    for (const Affine& m : cases) {
+        Image dst = before;
+        raster::drawImage(dst, src, {0, 0, 8, 8}, m, {});
+        EXPECT_TRUE(imagesNear(dst, before, 0, "degenerate"));
+    }
+    Image dst = before;
+    raster::drawImage(dst, src, {20, 20, 5, 5}, Affine::identity(), {});  // source rect outside the picture
+    raster::drawImage(dst, Image(), {0, 0, 5, 5}, Affine::identity(), {});
+    EXPECT_TRUE(imagesNear(dst, before, 0, "empty source"));
+}
+
+// ---- masks ----
+
+Image alphaRamp() {
+    return makeImage(16, 1, [](int x, int) {
+        uint8_t a = uint8_t(x * 17);
+        return Color4B{a, 0, 0, a};
+    });
+}
+
+TEST(DrawImageToMask, ThresholdOneKeepsAlphaAsCoverage) {
+    Mask m(16, 1);
+    raster::drawImageToMask(m, alphaRamp(), {0, 0, 16, 1}, Affine::identity(), 1.0f, 1.0f, nullptr);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(m.at(x, 0), x * 17) << x;
+}
+
+TEST(DrawImageToMask, ThresholdBelowOneIsBinary) {
+    struct Case { float threshold, opacity; int firstPass; };
+    const Case cases[] = {{0.5f, 1, 8},      // 136 > 127.5, 119 is not
+                          {0.0f, 1, 1},      // anything above zero
+                          {-1.0f, 1, 1},     // negative acts as zero: transparent never passes
+                          {0.99f, 1, 15},    // only 255
+                          {0.5f, 0.5f, 15}}; // opacity applies before the test: 255 * 0.5 = 128 > 127.5
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        for (Affine m : {Affine::identity(), Affine{-1, 0, 0, 1, 16, 0}}) {
+            Mask mask(16, 1);
+            raster::drawImageToMask(mask, alphaRamp(), {0, 0, 16, 1}, m, c.opacity, c.threshold, nullptr);
+            const bool mirrored = m.a < 0;
+            for (int x = 0; x < 16; ++x) {
+                int texel = mirrored ? 15 - x : x;
+                EXPECT_EQ(mask.at(x, 0), texel >= c.firstPass ? 255 : 0) << "x " << x;
+            }
+        }
+    }
+}
+
+TEST(DrawImageToMask, CombinesWithMaxAndMultipliesByClip) {
+    Mask m(16, 1, 100);
+    Mask clip(16, 1, 128);
+    raster::drawImageToMask(m, alphaRamp(), {0, 0, 16, 1}, Affine::identity(), 1.0f, 1.0f, &clip);
+    for (int x = 0; x < 16; ++x) {
+        int cov = (x * 17 * 128 + 127) / 255;
+        EXPECT_NEAR(m.at(x, 0), std::max(100, cov), 1) << x;
+    }
+}
+
+TEST(MaskAlgebra, MultiplyAndInvert) {
+    Mask a(3, 1), b(3, 1);
+    const uint8_t av[3] = {255, 128, 0}, bv[3] = {128, 128, 255};
+    std::memcpy(a.coverage.data(), av, 3);
+    std::memcpy(b.coverage.data(), bv, 3);
+    raster::multiplyMask(a, b);
+    EXPECT_EQ(a.at(0, 0), 128);
+    EXPECT_EQ(a.at(1, 0), 64);
+    EXPECT_EQ(a.at(2, 0), 0);
+    raster::invertMask(a);
+    EXPECT_EQ(a.at(0, 0), 127);
+    EXPECT_EQ(a.at(1, 0), 191);
+    EXPECT_EQ(a.at(2, 0), 255);
+    // Beyond a smaller mask nothing is covered.
+    Mask big(4, 2, 255), small(2, 1, 255);
+    raster::multiplyMask(big, small);
+    EXPECT_EQ(big.at(1, 0), 255);
+    EXPECT_EQ(big.at(2, 0), 0);
+    EXPECT_EQ(big.at(0, 1), 0);
+}
+
+// ---- triangles ----
+
+TEST(FillTriangles, QuadOfTwoTrianglesHasNoSeamAndSoftEdges) {
+    Image dst = solid(20, 20, {0, 0, 0, 255});
+    // Square from (4, 4) to (14.5, 12): the diagonal is shared.
+    const Vec2 quad[6] = {{4, 4}, {14.5f, 4}, {14.5f, 12}, {4, 4}, {14.5f, 12}, {4, 12}};
+    raster::fillTriangles(dst, quad, 6, {1, 1, 1, 1}, {});
+    for (int y = 4; y < 12; ++y) {
+        for (int x = 4; x < 14; ++x) ASSERT_TRUE(pixelNear(dst, x, y, {255, 255, 255, 255})) << x << "," << y;
+        EXPECT_TRUE(pixelNear(dst, 14, y, {128, 128, 128, 255}, 1));  // half covered column
+        EXPECT_TRUE(pixelNear(dst, 3, y, {0, 0, 0, 255}));
+        EXPECT_TRUE(pixelNear(dst, 15, y, {0, 0, 0, 255}));
+    }
+    EXPECT_TRUE(pixelNear(dst, 8, 3, {0, 0, 0, 255}));
+    EXPECT_TRUE(pixelNear(dst, 8, 12, {0, 0, 0, 255}));
+}
+
+TEST(FillTriangles, WindingDoesNotMatterAndColourIsPremultiplied) {
+    const Vec2 cw[3] = {{2, 2}, {18, 2}, {2, 18}}, ccw[3] = {{2, 2}, {2, 18}, {18, 2}};
+    Image a(20, 20), b(20, 20);
+    raster::fillTriangles(a, cw, 3, {1, 0.5f, 0, 0.5f}, {});
+    raster::fillTriangles(b, ccw, 3, {1, 0.5f, 0, 0.5f}, {});
+    EXPECT_TRUE(imagesNear(a, b, 0, "winding"));
+    EXPECT_TRUE(pixelNear(a, 4, 4, {128, 64, 0, 128}, 1));
+    EXPECT_TRUE(pixelNear(a, 17, 17, {0, 0, 0, 0}));
+    // The hypotenuse x + y = 20 halves pixel (9, 10).
+    const Color4B edge = a.at(9, 10);
+    EXPECT_GE(edge.a, 40);
+    EXPECT_LE(edge.a, 90);
+    EXPECT_EQ(edge.r, edge.a);
+    EXPECT_NEAR(edge.g, edge.a / 2, 1);
+}
+
+}  // namespace
