@@ -161,6 +161,12 @@ bool ActionTimeline::showFrame(int frame) {
         FrameEventCallback cb = eventCallback_;  // the callback may clear or replace itself
         FrameEvent copy = ev;
         cb(copy);
+        // The callback may have taken the tree out of the scene: the action
+        // manager stops this timeline only after the step, so stop here.
+        if (!target_ || !target_->isRunning()) {
+            playing_ = false;
+            return false;
+        }
         if (gen != generation_ || !eventCallback_) return gen == generation_;
     }
     return true;

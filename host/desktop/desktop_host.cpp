@@ -10,7 +10,6 @@
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "host/common/launch.h"
-#include "engine/scene/sprite.h"
 
 namespace host {
 
@@ -64,23 +63,10 @@ bool DesktopHost::open(const DesktopSettings& settings) {
     launch.dataDir = settings.dataDir;
     launch.view = view;
     app_ = launchGame(launch);
-    {
-        eng::Image img(1136, 640);
-        for (int y = 0; y < 640; ++y) for (int x = 0; x < 1136; ++x) {
-            uint8_t* p = img.row(y) + x * 4;
-            bool border = x < 8 || y < 8 || x >= 1128 || y >= 632;
-            bool topRight = x >= 568 && y < 320;
-            p[0] = border ? 255 : 0; p[1] = topRight ? 200 : 0; p[2] = (!border && !topRight) ? 80 : 0; p[3] = 255;
-        }
-        auto spr = eng::Sprite::createWithTexture(eng::makeRef<eng::Texture2D>(std::move(img)));
-        spr->setAnchorPoint({0, 0}); spr->setPosition(0, 0);
-        eng::Director::getInstance()->getRunningScene()->addChild(spr);
-    }
     return app_ != nullptr;
 }
 
 void DesktopHost::enterBackground() {
-    eng::log("DEBUGTOUCH", "background");
     if (background_) return;
     background_ = true;
     if (auto t = touch_.cancel()) {
@@ -90,7 +76,6 @@ void DesktopHost::enterBackground() {
 }
 
 void DesktopHost::enterForeground() {
-    eng::log("DEBUGTOUCH", "foreground");
     if (!background_) return;
     background_ = false;
     app_->applicationWillEnterForeground();
@@ -100,7 +85,7 @@ void DesktopHost::handleWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (eng::GLView* view = eng::Director::getInstance()->getOpenGLView(); view && w.data1 > 0 && w.data2 > 0)
-                view->setFrameSize(float(w.data1), float(w.data2)), eng::log("DEBUGTOUCH", "frame size %d x %d", w.data1, w.data2);
+                view->setFrameSize(float(w.data1), float(w.data2));
             break;
         // Only minimising counts: a window merely hidden or shown (mapping at
         // start, a workspace switch) has not left the player.
@@ -137,10 +122,7 @@ void DesktopHost::handle(const SDL_Event& e) {
     eng::Director* director = eng::Director::getInstance();
     eng::GLView* view = director->getOpenGLView();
     if (!view) return;
-    if (auto t = touch_.map(e, *view)) {
-        eng::log("DEBUGTOUCH", "phase %d at %.1f %.1f (window %.0fx%.0f)", int(t->phase), t->design.x, t->design.y, view->getFrameSize().width, view->getFrameSize().height);
-        director->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
-    }
+    if (auto t = touch_.map(e, *view)) director->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
 }
 
 bool DesktopHost::present() {

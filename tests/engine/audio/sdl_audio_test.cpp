@@ -48,6 +48,7 @@ TEST_F(SdlAudioTest, EffectSamplesReachTheDevice) {
     auto backend = createSdlAudioBackend();
     ASSERT_TRUE(backend) << allLog();
     EXPECT_STREQ(backend->name(), "sdl2_mixer");
+    EXPECT_EQ(logged({"driver \"disk\""}), 1u) << allLog();
     AudioEngine* audio = AudioEngine::getInstance();
     audio->setBackend(std::move(backend));
 

@@ -102,8 +102,9 @@ TEST(CapsuleLayer, CompositeMapsLayerUnitsYUpToTargetRows) {
     EXPECT_TRUE(pixelNear(dst, 13, 14, {255, 255, 255, 255}));
     EXPECT_TRUE(pixelNear(dst, 13, 13, {255, 255, 255, 255}));  // layer (10, 6)
     for (int y = 0; y < 25; ++y)
-        for (int x = 0; x < 30; ++x)
+        for (int x = 0; x < 30; ++x) {
             if (std::abs(x - 13) > 2 || std::abs(y - 14) > 2) ASSERT_EQ(dst.at(x, y), bg) << x << "," << y;
+        }
 }
 
 // Content for the path comparisons: scattered translucent capsules, or an

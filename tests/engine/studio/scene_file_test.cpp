@@ -146,7 +146,7 @@ TEST_F(SceneFileTest, UnusableFilesGiveNoTreeAndSayWhy) {
         std::string file = std::string("bad/") + c.what + ".csb";
         if (c.content) assets.text(file, c.content);
         EXPECT_FALSE(loadSceneFile(file)) << c.what;
-        EXPECT_EQ(logged({file, c.expectInLog}), 1u) << c.what << "\n" << allLog();
+        EXPECT_EQ(logged({"studio: ", file, c.expectInLog}), 1u) << c.what << "\n" << allLog();
     }
 }
 

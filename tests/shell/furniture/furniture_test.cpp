@@ -189,10 +189,10 @@ TEST_F(WiringTest, OnlyATouchReleasedOnTheButtonClicksAndActs) {
     };
     for (const auto& c : cases) {
         actions.clear();
-        headless->clearHistory();
+        size_t before = clicks();
         for (const auto& [phase, at] : c.path) touch(phase, at.x, at.y);
         EXPECT_EQ(actions, c.acted) << c.what;
-        EXPECT_EQ(clicks(), c.acted.size()) << c.what;
+        EXPECT_EQ(clicks() - before, c.acted.size()) << c.what;
     }
 }
 

@@ -1,0 +1,369 @@
+// PNG/JPEG decoding against libspng as an independent reader, encode round
+// trips, torn and corrupt files, and the atomic save.
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <spng.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/io/image_codec.h"
+#include "render_test_util.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace eng;
+using namespace rendertest;
+namespace fs = std::filesystem;
+
+void be32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
+}
+
+void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+    be32(out, uint32_t(body.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, libdeflate_crc32(0, out.data() + start, body.size() + 4));
+}
+
+uint8_t paethPredict(int a, int b, int c) {
+    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// A small PNG writer of its own, so the decoder is checked on files it did
+// not make: any colour type, chosen filter per row, IDAT split in pieces.
+struct PngSpec {
+    PngSpec(int w_, int h_, int colorType_, int depth_ = 8) : w(w_), h(h_), colorType(colorType_), depth(depth_) {}
+    int w, h, colorType, depth;
+    std::vector<uint8_t> pixels;  // unfiltered rows, packed as the format says
+    std::function<int(int)> filterOfRow = [](int) { return 0; };
+    std::vector<uint8_t> plte, trns;
+    size_t idatPiece = 1 << 30;
+    int bytesPerPixel() const {
+        static const int ch[7] = {1, 0, 3, 1, 2, 0, 4};
+        return std::max(1, ch[colorType] * depth / 8);
+    }
+    size_t rowBytes() const {
+        static const int ch[7] = {1, 0, 3, 1, 2, 0, 4};
+        return (size_t(w) * ch[colorType] * depth + 7) / 8;
+    }
+};
+
+std::vector<uint8_t> writePng(const PngSpec& s) {
+    const size_t rb = s.rowBytes();
+    const int bpp = s.bytesPerPixel();
+    std::vector<uint8_t> raw;
+    std::vector<uint8_t> zero(rb, 0);
+    for (int y = 0; y < s.h; ++y) {
+        const uint8_t* cur = s.pixels.data() + rb * y;
+        const uint8_t* prev = y ? s.pixels.data() + rb * (y - 1) : zero.data();
+        int f = s.filterOfRow(y);
+        raw.push_back(uint8_t(f));
+        for (size_t i = 0; i < rb; ++i) {
+            int a = i >= size_t(bpp) ? cur[i - bpp] : 0, b = prev[i], c = i >= size_t(bpp) ? prev[i - bpp] : 0;
+            int pred = f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : f == 4 ? paethPredict(a, b, c) : 0;
+            raw.push_back(uint8_t(cur[i] - pred));
+        }
+    }
+    libdeflate_compressor* comp = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp, raw.size()));
+    z.resize(libdeflate_zlib_compress(comp, raw.data(), raw.size(), z.data(), z.size()));
+    libdeflate_free_compressor(comp);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    be32(ihdr, uint32_t(s.w));
+    be32(ihdr, uint32_t(s.h));
+    ihdr.insert(ihdr.end(), {uint8_t(s.depth), uint8_t(s.colorType), 0, 0, 0});
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});  // ancillary: skipped
+    if (!s.plte.empty()) chunk(out, "PLTE", s.plte);
+    if (!s.trns.empty()) chunk(out, "tRNS", s.trns);
+    for (size_t pos = 0; pos < z.size(); pos += s.idatPiece)
+        chunk(out, "IDAT", std::vector<uint8_t>(z.begin() + pos, z.begin() + std::min(z.size(), pos + s.idatPiece)));
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// libspng's reading, premultiplied with the plain formula.
+Image spngReference(const std::vector<uint8_t>& png) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, png.data(), png.size());
+    spng_ihdr ihdr{};
+    size_t len = 0;
+    EXPECT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
+    EXPECT_EQ(spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &len), 0);
+    std::vector<uint8_t> px(len);
+    EXPECT_EQ(spng_decode_image(ctx, px.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), 0);
+    spng_ctx_free(ctx);
+    Image img(int(ihdr.width), int(ihdr.height));
+    for (size_t i = 0; i + 3 < px.size() && i + 3 < img.pixels.size(); i += 4) {
+        const int a = px[i + 3];
+        for (int c = 0; c < 3; ++c) img.pixels[i + c] = uint8_t(std::lround(px[i + c] * a / 255.0));
+        img.pixels[i + 3] = uint8_t(a);
+    }
+    return img;
+}
+
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed, bool biasAlpha = false) {
+    std::vector<uint8_t> v(n);
+    uint32_t s = seed * 747796405u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        s ^= s << 13; s ^= s >> 17; s ^= s << 5;
+        v[i] = uint8_t(s >> 7);
+    }
+    if (biasAlpha)  // many fully opaque and fully transparent pixels, as pictures have
+        for (size_t i = 3; i < n; i += 4) v[i] = v[i] < 90 ? 0 : v[i] < 200 ? 255 : v[i];
+    return v;
+}
+
+TEST(Decode, MatchesLibspngForEveryColourTypeAndFilter) {
+    struct Case { const char* name; int colorType, depth; };
+    const Case cases[] = {{"grey", 0, 8}, {"rgb", 2, 8}, {"palette", 3, 8}, {"grey+alpha", 4, 8}, {"rgba", 6, 8},
+                          {"rgba16", 6, 16}, {"palette 2-bit", 3, 2}, {"grey 1-bit", 0, 1}};
+    const std::function<int(int)> filters[] = {[](int) { return 0; }, [](int) { return 1; }, [](int) { return 2; },
+                                               [](int) { return 3; }, [](int) { return 4; }, [](int y) { return y % 5; }};
+    for (const Case& c : cases)
+        for (int w : {1, 2, 37}) {
+            for (size_t f = 0; f < std::size(filters); ++f) {
+                SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(w) + " filter " + std::to_string(f));
+                PngSpec s{w, 9, c.colorType, c.depth};
+                s.pixels = randomBytes(s.rowBytes() * s.h, uint32_t(w * 31 + f), c.colorType == 6);
+                s.filterOfRow = filters[f];
+                if (c.colorType == 3) {
+                    s.plte = randomBytes(3 * (1 << std::min(c.depth, 8)), 5);
+                    s.trns = {0, 128, 255, 7};  // the rest opaque
+                }
+                s.idatPiece = f % 2 ? 17 : size_t(1) << 30;
+                const std::vector<uint8_t> png = writePng(s);
+                Image got;
+                std::string error;
+                ASSERT_TRUE(codec::decode(png.data(), png.size(), got, &error)) << error;
+                EXPECT_TRUE(imagesNear(got, spngReference(png), 0, "decode"));
+                bool allOpaque = true;
+                for (size_t i = 3; i < got.pixels.size(); i += 4) allOpaque &= got.pixels[i] == 255;
+                EXPECT_EQ(got.opaque, allOpaque);
+            }
+        }
+}
+
+TEST(Decode, ColourKeyTransparencyIsApplied) {
+    PngSpec s{4, 1, 2};
+    s.pixels = {10, 20, 30, 1, 2, 3, 10, 20, 30, 9, 9, 9};
+    s.trns = {0, 10, 0, 20, 0, 30};
+    const auto png = writePng(s);
+    Image got;
+    ASSERT_TRUE(codec::decode(png.data(), png.size(), got, nullptr));
+    EXPECT_EQ(got.at(0, 0), (Color4B{0, 0, 0, 0}));
+    EXPECT_EQ(got.at(1, 0), (Color4B{1, 2, 3, 255}));
+    EXPECT_EQ(got.at(2, 0), (Color4B{0, 0, 0, 0}));
+    EXPECT_FALSE(got.opaque);
+}
+
+Image realisticPicture(int w, int h) {
+    return makeImage(w, h, [&](int x, int y) {
+        uint8_t r = uint8_t(x * 255 / w), g = uint8_t(y * 255 / h), b = uint8_t((x + y) % 256);
+        int dx = x - w / 2, dy = y - h / 2;
+        if (dx * dx + dy * dy < (h / 3) * (h / 3)) { r = 250; g = 200; b = 40; }
+        if (x > w / 8 && x < w / 4 && y > h / 8 && y < h / 2) { r = 30; g = 60; b = 200; }
+        return Color4B{r, g, b, 255};
+    });
+}
+
+TEST(Encode, RoundTripIsExact) {
+    Image opaque = realisticPicture(131, 77);
+    Image translucent = noise(57, 33, 21, false);
+    for (const Image* img : {&opaque, &translucent}) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(codec::encodePng(*img, png));
+        Image back;
+        std::string error;
+        ASSERT_TRUE(codec::decode(png.data(), png.size(), back, &error)) << error;
+        EXPECT_TRUE(imagesNear(back, *img, 0, "roundtrip"));
+        EXPECT_EQ(back.opaque, img == &opaque);
+        // A second trip changes nothing either.
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(codec::encodePng(back, again));
+        EXPECT_EQ(again, png);
+    }
+}
+
+TEST(Encode, WritesStraightAlphaWithRounding) {
+    const Image img = makeImage(4, 1, [](int x, int) {
+        const Color4B px[4] = {{0, 0, 0, 0}, {64, 0, 0, 128}, {1, 1, 1, 3}, {200, 100, 0, 255}};
+        return px[x];
+    });
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(codec::encodePng(img, png));
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, png.data(), png.size());
+    uint8_t out[16];
+    ASSERT_EQ(spng_decode_image(ctx, out, sizeof out, SPNG_FMT_RGBA8, 0), 0);
+    spng_ctx_free(ctx);
+    const uint8_t want[16] = {0, 0, 0, 0, 128, 0, 0, 128, 85, 85, 85, 3, 200, 100, 0, 255};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], want[i]) << "byte " << i;
+}
+
+TEST(Encode, RejectsAnEmptyImage) {
+    std::vector<uint8_t> png;
+    EXPECT_FALSE(codec::encodePng(Image(), png));
+    Image broken(4, 4);
+    broken.pixels.resize(10);
+    EXPECT_FALSE(codec::encodePng(broken, png));
+}
+
+std::vector<uint8_t> jpegOf(const Image& img, int quality) {
+    std::vector<uint8_t> out;
+    stbi_write_jpg_to_func([](void* ctx, void* data, int size) {
+        auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }, &out, img.width, img.height, 4, img.pixels.data(), quality);
+    return out;
+}
+
+TEST(Decode, JpegIsOpaqueAndClose) {
+    const Image img = realisticPicture(64, 48);
+    const std::vector<uint8_t> jpg = jpegOf(img, 95);
+    ASSERT_GT(jpg.size(), 100u);
+    Image back;
+    std::string error;
+    ASSERT_TRUE(codec::decode(jpg.data(), jpg.size(), back, &error)) << error;
+    EXPECT_TRUE(back.opaque);
+    EXPECT_TRUE(imagesNear(back, img, 40, "jpeg"));  // lossy, worst near hard edges
+    double sum = 0;
+    for (size_t i = 0; i < img.pixels.size(); ++i) sum += std::abs(int(back.pixels[i]) - int(img.pixels[i]));
+    EXPECT_LT(sum / img.pixels.size(), 3.0);
+}
+
+// Each corrupt or torn file must be refused with a reason, never crash.
+TEST(Decode, RejectsTornAndCorruptFiles) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(codec::encodePng(noise(40, 30, 8, false), png));
+    const size_t idatData = 8 + 25 + 8;  // signature, IHDR chunk, IDAT length and type
+    auto fixCrc = [](std::vector<uint8_t> v, size_t chunkStart) {
+        uint32_t len = uint32_t(v[chunkStart]) << 24 | v[chunkStart + 1] << 16 | v[chunkStart + 2] << 8 | v[chunkStart + 3];
+        uint32_t crc = libdeflate_crc32(0, v.data() + chunkStart + 4, len + 4);
+        for (int i = 0; i < 4; ++i) v[chunkStart + 8 + len + i] = uint8_t(crc >> (24 - 8 * i));
+        return v;
+    };
+    auto with = [&](size_t at, uint8_t value, bool crc) {
+        auto v = png;
+        v[at] = value;
+        return crc ? fixCrc(v, at < 33 ? 8 : 33) : v;
+    };
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(png.begin(), png.begin() + std::min(n, png.size())); };
+    PngSpec badFilter{3, 2, 6};
+    badFilter.pixels = randomBytes(24, 1);
+    badFilter.filterOfRow = [](int y) { return y ? 7 : 0; };
+    const std::vector<uint8_t> jpg = jpegOf(realisticPicture(32, 32), 90);
+
+    struct Case { const char* name; std::vector<uint8_t> bytes; const char* reason; };
+    const Case cases[] = {
+        {"empty", {}, "empty"},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a PNG"},
+        {"signature only", cut(8), "truncated"},
+        {"inside IHDR", cut(20), "truncated"},
+        {"after IHDR", cut(33), "truncated"},
+        {"half", cut(png.size() / 2), "truncated"},
+        {"no IEND", cut(png.size() - 12), "truncated"},
+        {"last byte missing", cut(png.size() - 1), "truncated"},
+        {"flipped IDAT byte", with(idatData + 40, uint8_t(png[idatData + 40] ^ 0x40), false), "CRC"},
+        {"bad deflate data, valid CRC", with(idatData + 2, 0xFF, true), "corrupt"},
+        {"bad adler, valid CRC", with(png.size() - 12 - 5, uint8_t(png[png.size() - 17] ^ 1), true), "corrupt"},
+        {"zero width", with(8 + 8 + 3, 0, true), "size"},
+        {"colour type 5", with(8 + 8 + 9, 5, true), "header"},
+        {"taller than its data", with(8 + 8 + 7, uint8_t(png[8 + 8 + 7] + 1), true), "short"},
+        {"huge", with(8 + 8 + 1, 0x7F, true), "size"},
+        {"bad row filter", writePng(badFilter), "filter"},
+        {"torn jpeg", std::vector<uint8_t>(jpg.begin(), jpg.begin() + jpg.size() / 2), "JPEG"},
+        {"jpeg header only", std::vector<uint8_t>(jpg.begin(), jpg.begin() + 3), "JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image out;
+        out.width = 77;  // untouched on failure
+        std::string error;
+        EXPECT_FALSE(codec::decode(c.bytes.data(), c.bytes.size(), out, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "reason was: " << error;
+        EXPECT_EQ(out.width, 77);
+    }
+}
+
+TEST(Decode, EveryTruncationAndSingleByteDamageIsSafe) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(codec::encodePng(noise(19, 11, 4, false), png));
+    for (size_t n = 0; n < png.size(); ++n) {
+        Image out;
+        std::string error;
+        ASSERT_FALSE(codec::decode(png.data(), n, out, &error)) << "length " << n;
+    }
+    for (size_t i = 0; i < png.size(); ++i) {
+        auto v = png;
+        v[i] ^= 0x5A;
+        Image out;
+        std::string error;
+        ASSERT_FALSE(codec::decode(v.data(), v.size(), out, &error)) << "byte " << i;  // CRC or signature
+    }
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(DS_BINARY_DIR) / "test-tmp" / testName();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    fs::path dir;
+};
+
+TEST_F(SaveTest, SavesAtomicallyAndLoadsBack) {
+    const Image a = realisticPicture(50, 40), b = noise(20, 10, 2, false);
+    const std::string path = (dir / "1.png").string();
+    ASSERT_TRUE(codec::savePng(a, path));
+    ASSERT_TRUE(codec::savePng(b, path));  // replaces
+    Image back;
+    std::string error;
+    ASSERT_TRUE(codec::loadFile(path, back, &error)) << error;
+    EXPECT_TRUE(imagesNear(back, b, 0, "saved"));
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"1.png"});  // no temporary left behind
+}
+
+TEST_F(SaveTest, FailuresLeaveNothingBehind) {
+    const std::string path = (dir / "keep.png").string();
+    ASSERT_TRUE(codec::savePng(noise(8, 8, 1, true), path));
+    const auto size = fs::file_size(path);
+    EXPECT_FALSE(codec::savePng(Image(), path));
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_FALSE(codec::savePng(noise(8, 8, 1, true), (dir / "missing" / "x.png").string()));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    size_t count = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++count;
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(SaveTest, LoadFileReportsWhy) {
+    Image out;
+    std::string error;
+    EXPECT_FALSE(codec::loadFile((dir / "absent.png").string(), out, &error));
+    EXPECT_NE(error.find("absent.png"), std::string::npos) << error;
+    EXPECT_FALSE(codec::loadFile(dir.string(), out, &error));
+    std::ofstream((dir / "junk.png").string()) << "not a picture";
+    EXPECT_FALSE(codec::loadFile((dir / "junk.png").string(), out, &error));
+    EXPECT_NE(error.find("not a PNG"), std::string::npos) << error;
+}
+
+}  // namespace

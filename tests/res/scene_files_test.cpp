@@ -1,0 +1,270 @@
+// The committed scene files, sprite sheets and pictures under res/: every
+// scene holds the children its code looks up (name, kind, tag), every picture
+// it names loads, and the layouts keep the promises the code relies on (the
+// wheel's front window, the loading scene's paper parent, the timeline event).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/texture_cache.h"
+#include "engine/scene/director.h"
+#include "engine/scene/sprite.h"
+#include "engine/studio/scene_file.h"
+#include "engine/studio/timeline.h"
+#include "engine/ui/button.h"
+#include "engine/ui/slider.h"
+
+using namespace eng;
+
+namespace {
+
+enum class Kind { Node, Sprite, Button, Slider };
+
+struct Child {
+    std::string path;  // names from the root, "/"-separated
+    Kind kind;
+    int tag = -1;      // checked when not -1
+};
+
+struct SceneCase {
+    std::string file;
+    std::vector<Child> children;
+};
+
+const std::vector<SceneCase> kScenes = {
+    {"hello/HelloScene.csb",
+     {{"iearnDrawing", Kind::Button}, {"freeDrawing", Kind::Button}, {"moregame", Kind::Button},
+      {"praise", Kind::Button}, {"email", Kind::Button}, {"photo", Kind::Button},
+      {"link", Kind::Button}, {"music", Kind::Button}, {"bg_1", Kind::Sprite}}},
+    {"select_1/SelectScene_1.csb",
+     {{"return", Kind::Button}, {"prev", Kind::Button}, {"next", Kind::Button}, {"node", Kind::Node},
+      {"node/category_1", Kind::Sprite, 101}, {"node/category_2", Kind::Sprite, 102},
+      {"node/category_3", Kind::Sprite, 103}, {"node/category_4", Kind::Sprite, 104},
+      {"node/category_5", Kind::Sprite, 105}, {"node/category_6", Kind::Sprite, 106},
+      {"bg_1", Kind::Sprite}}},
+    {"select_2/SelectScene_2.csb",
+     {{"return", Kind::Button}, {"lesson_1", Kind::Button, 1}, {"lesson_2", Kind::Button, 2},
+      {"lesson_3", Kind::Button, 3}, {"lesson_4", Kind::Button, 4}, {"lesson_5", Kind::Button, 5},
+      {"lesson_6", Kind::Button, 6}, {"bg_1", Kind::Sprite}}},
+    {"commentsWindow/CommentsLayer.csb",
+     {{"cancel", Kind::Button}, {"rate", Kind::Button}, {"title_1", Kind::Sprite}}},
+    {"iearnDrawing/IearnDrawingScene.csb",
+     {{"return", Kind::Button}, {"demonstration", Kind::Button}, {"drawing", Kind::Button},
+      {"coloring", Kind::Button}, {"bg_1", Kind::Sprite}}},
+    {"colourAndFreeDrawing/ColourAndFreeDrawingScene.csb",
+     {{"return", Kind::Button}, {"save", Kind::Button}, {"shade", Kind::Sprite},
+      {"shade/next", Kind::Button}, {"shade/prev", Kind::Button}, {"shade/delete", Kind::Button},
+      {"canvas", Kind::Sprite}, {"crayon", Kind::Sprite}, {"brush", Kind::Sprite},
+      {"paintBucket", Kind::Sprite}, {"eraser", Kind::Sprite}, {"chartlet", Kind::Sprite},
+      {"sizeBar", Kind::Node}, {"sizeBar/size", Kind::Slider}, {"bg_1", Kind::Sprite}}},
+    {"Loading/LoadingLayer.csb",
+     {{"Box", Kind::Node}, {"Box/OuterBoxNode", Kind::Node}, {"Box/Tumble", Kind::Sprite}}},
+};
+
+Node* childAt(Node* root, const std::string& path) {
+    Node* n = root;
+    size_t from = 0;
+    while (n && from <= path.size()) {
+        size_t slash = path.find('/', from);
+        std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        n = n->getChildByName(name);
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    return n;
+}
+
+bool isKind(Node* n, Kind k) {
+    switch (k) {
+        case Kind::Sprite: return dynamic_cast<Sprite*>(n) != nullptr;
+        case Kind::Button: return dynamic_cast<Button*>(n) != nullptr;
+        case Kind::Slider: return dynamic_cast<Slider*>(n) != nullptr;
+        case Kind::Node:
+            return !dynamic_cast<Sprite*>(n) && !dynamic_cast<Button*>(n) && !dynamic_cast<Slider*>(n);
+    }
+    return false;
+}
+
+// Every picture-showing node of the tree has a picture (a missing file leaves
+// it 0 x 0); returns the names of those that do not.
+void collectEmpty(Node* n, const std::string& at, std::vector<std::string>& out) {
+    bool shows = dynamic_cast<Sprite*>(n) || dynamic_cast<Button*>(n) || dynamic_cast<Slider*>(n);
+    if (shows && (n->getContentSize().width <= 0 || n->getContentSize().height <= 0)) out.push_back(at);
+    for (const auto& c : n->getChildren()) collectEmpty(c.get(), at + "/" + c->getName(), out);
+}
+
+class ResTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::reset();
+        FileUtils::reset();
+        TextureCache::reset();
+        SpriteFrameCache::reset();
+        FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
+        previous = setLogSink([this](LogLevel level, const std::string& tag, const std::string& line) {
+            if (level != LogLevel::Debug) problems.push_back(tag + ": " + line);
+        });
+    }
+    void TearDown() override {
+        setLogSink(previous);
+        SpriteFrameCache::reset();
+        TextureCache::reset();
+        FileUtils::reset();
+        Director::reset();
+    }
+    std::string problemText() const {
+        std::string s;
+        for (const auto& p : problems) s += p + "\n";
+        return s;
+    }
+    std::vector<std::string> problems;
+    LogSink previous;
+};
+
+TEST_F(ResTest, EverySceneHoldsTheChildrenItsCodeLooksUpAndAllItsPictures) {
+    for (const auto& sc : kScenes) {
+        SCOPED_TRACE(sc.file);
+        problems.clear();
+        RefPtr<Node> root = loadSceneFile(sc.file);
+        ASSERT_TRUE(root);
+        for (const auto& c : sc.children) {
+            Node* n = childAt(root.get(), c.path);
+            ASSERT_NE(n, nullptr) << c.path;
+            EXPECT_TRUE(isKind(n, c.kind)) << c.path;
+            if (c.tag != -1) {
+                EXPECT_EQ(n->getTag(), c.tag) << c.path;
+            }
+        }
+        std::vector<std::string> empty;
+        collectEmpty(root.get(), root->getName(), empty);
+        EXPECT_TRUE(empty.empty()) << "without picture: " << empty.front();
+        EXPECT_TRUE(problems.empty()) << problemText();
+    }
+}
+
+// The wheel: before any turn card 101 is the only one in the front window
+// (518 < world x < 618); after k turns of -17 degrees ("next") it is 101 + k.
+TEST_F(ResTest, WheelBringsExactlyOneCardIntoTheFrontWindowPerTurn) {
+    RefPtr<Node> root = loadSceneFile("select_1/SelectScene_1.csb");
+    ASSERT_TRUE(root);
+    Node* wheel = root->getChildByName("node");
+    ASSERT_TRUE(wheel);
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        wheel->setRotation(-17.0f * k);
+        std::vector<int> inFront;
+        for (const auto& c : wheel->getChildren()) {
+            float x = wheel->convertToWorldSpace(c->getPosition()).x;
+            if (x > 518 && x < 618) inFront.push_back(c->getTag());
+        }
+        ASSERT_EQ(inFront.size(), 1u);
+        EXPECT_EQ(inFront[0], 101 + k);
+    }
+}
+
+// The paper pieces are placed in OuterBoxNode's space at screen points, so
+// that space must be the screen's; "Tumble" starts hidden.
+TEST_F(ResTest, LoadingSceneKeepsThePaperParentAtScreenSpace) {
+    RefPtr<Node> root = loadSceneFile("Loading/LoadingLayer.csb");
+    ASSERT_TRUE(root);
+    Node* box = root->getChildByName("Box");
+    ASSERT_TRUE(box);
+    Node* outer = box->getChildByName("OuterBoxNode");
+    ASSERT_TRUE(outer);
+    Vec2 p = outer->convertToWorldSpace(Vec2(568, 340));
+    EXPECT_NEAR(p.x, 568, 0.01);
+    EXPECT_NEAR(p.y, 340, 0.01);
+    ASSERT_TRUE(box->getChildByName("Tumble"));
+    EXPECT_FALSE(box->getChildByName("Tumble")->isVisible());
+}
+
+// Box.csb: the event "123" lies within frames 0..90, and every track names a
+// node of Box's subtree (an unknown name would silently animate nothing).
+TEST_F(ResTest, LogoTimelineReportsItsEventWithinTheFramesPlayed) {
+    RefPtr<Node> root = loadSceneFile("Loading/LoadingLayer.csb");
+    ASSERT_TRUE(root);
+    Node* box = root->getChildByName("Box");
+    ASSERT_TRUE(box);
+    RefPtr<ActionTimeline> t = loadTimeline("Loading/Box.csb");
+    ASSERT_TRUE(t);
+    int found = -1;
+    for (const auto& e : t->getData().events)
+        if (e.event == "123") found = e.frameIndex;
+    EXPECT_GE(found, 0);
+    EXPECT_LE(found, 90);
+    for (const auto& track : t->getData().tracks)
+        EXPECT_NE(findNodeByName(box, track.nodeName), nullptr) << track.nodeName;
+    EXPECT_TRUE(problems.empty()) << problemText();
+}
+
+TEST_F(ResTest, SpriteSheetsAddEveryFrameTheyList) {
+    struct Sheet { const char* plist; std::vector<const char*> frames; };
+    const std::vector<Sheet> sheets = {
+        {"moregame/moregame.plist", {"moregame_1.png", "moregame_2.png", "game_1.png", "game_4.png"}},
+        {"Loading/Plist.plist",
+         {"box_front.png", "box_back.png", "flap_left.png", "flap_right.png", "shadow.png", "tumble.png"}},
+    };
+    for (const auto& s : sheets) {
+        SCOPED_TRACE(s.plist);
+        problems.clear();
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile(s.plist);
+        for (const char* f : s.frames) EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName(f), nullptr) << f;
+        EXPECT_TRUE(problems.empty()) << problemText();
+    }
+}
+
+// The numbered picture families and fixed paths the code builds at run time.
+TEST_F(ResTest, EveryPictureAndSoundTheCodeNamesExists) {
+    std::vector<std::string> paths = {
+        "cloud.png", "bg.png", "return_1.png", "return_2.png", "steak.png", "particle.plist",
+        "select_1/btn_1.png", "select_1/btn_2.png", "photo/delete_1.png", "photo/delete_2.png",
+        "hello/bubble.png", "hello/new_1.png", "hello/new_2.png", "hello/music_1_1.png",
+        "hello/music_1_2.png", "hello/music_2_1.png", "hello/music_2_2.png",
+        "iearnDrawing/pen.png", "iearnDrawing/drawing/window.png", "gameSave/tumbleNook.png",
+        "commentsWindow/title.jpg", "colourAndFreeDrawing/close_1.png", "colourAndFreeDrawing/close_2.png",
+        "colourAndFreeDrawing/crayonWindow_1.png", "colourAndFreeDrawing/crayonWindow_2.png",
+        "colourAndFreeDrawing/brushWindow_1.png", "colourAndFreeDrawing/brushWindow_2.png",
+        "colourAndFreeDrawing/paintBucketWindow_1.png", "colourAndFreeDrawing/chartletWindow_1.png",
+        "moregame/moregame.png", "moregame/moregame.plist", "Loading/Plist.plist", "Loading/Box.csb",
+        "sounds/btn.mp3", "sounds/bg.mp3", "sounds/draw.mp3", "sounds/photo.mp3",
+        "Loading/sound/gb.mp3", "Loading/sound/tumble nook.mp3", "Loading/sound/lumiyuzi.mp3",
+    };
+    for (int i = 1; i <= 4; ++i) paths.push_back("Loading/Zhi" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 6; ++i) paths.push_back("select_1/text_" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 16; ++i) {
+        paths.push_back("colourAndFreeDrawing/crayon_" + std::to_string(i) + ".png");
+        paths.push_back("colourAndFreeDrawing/brush_" + std::to_string(i) + ".png");
+    }
+    for (int i = 1; i <= 8; ++i) paths.push_back("colourAndFreeDrawing/paintBucket_" + std::to_string(i) + ".png");
+    for (int i = 1; i <= 19; ++i) paths.push_back("colourAndFreeDrawing/chartlet_" + std::to_string(i) + ".png");
+    for (const auto& p : paths) EXPECT_TRUE(FileUtils::getInstance()->isFileExist(p)) << p;
+}
+
+// The tool windows' hit areas (110 x 150, or 135 x 140 for the paper) and
+// the page and close buttons must lie on the window picture.
+TEST_F(ResTest, ToolWindowsHoldTheirHitAreasAndButtons) {
+    for (const char* name : {"crayonWindow", "brushWindow", "paintBucketWindow", "chartletWindow"}) {
+        SCOPED_TRACE(name);
+        RefPtr<Sprite> w = Sprite::create(std::string("colourAndFreeDrawing/") + name + "_1.png");
+        ASSERT_TRUE(w);
+        Size s = w->getContentSize();
+        bool paper = std::string(name) == "paintBucketWindow";
+        for (int i = 1; i <= 8; ++i) {
+            int c = i % 4 ? i % 4 : 4, r = (8 - i) / 4;
+            float cx = paper ? c * 165 - 35 : c * 166 - 46, cy = paper ? r * 194 + 166 : r * 190 + 180;
+            float hw = paper ? 67.5f : 55, hh = paper ? 70 : 75;
+            EXPECT_GE(cx - hw, 0) << i;
+            EXPECT_LE(cx + hw, s.width) << i;
+            EXPECT_GE(cy - hh, 0) << i;
+            EXPECT_LE(cy + hh, s.height) << i;
+        }
+        // page button at (width - 30, height / 2), close at (width - 48, height - 20)
+        EXPECT_GT(s.width - 30, 618 + 55);
+        EXPECT_GT(s.height - 20, 370 + 75);
+    }
+}
+
+}  // namespace
