@@ -22,6 +22,8 @@ constexpr int kCloudZOrder = -1;
 // edge (x = w/2 + 1136 + rand%100, y = rand%100 + 400, x drawn first), drifts
 // to x = -w/2 in 30 s, then removes itself and starts the next one. Returns the
 // cloud, or null (logged) when the picture is missing: then no chain runs.
+// Scene classes call it from their own createCloud() as ::createCloud(rootNode)
+// (the member hides this name inside the class).
 eng::Sprite* createCloud(eng::Node* root);
 
 // Puts the root's child "bg_1" at z-order -2 (behind the cloud); false when the

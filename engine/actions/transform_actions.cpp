@@ -150,4 +150,45 @@ void JumpTo::startWithTarget(Node* target) {
     if (target) delta_ = end_ - target->getPosition();
 }
 
+// --- OrbitCamera ---
+
+RefPtr<OrbitCamera> OrbitCamera::create(float duration, float radius, float deltaRadius, float angleZDegrees,
+                                        float deltaAngleZDegrees, float angleXDegrees, float deltaAngleXDegrees) {
+    RefPtr<OrbitCamera> a(new OrbitCamera());
+    a->initWithDuration(duration);
+    a->radius_ = radius;
+    a->deltaRadius_ = deltaRadius;
+    a->angleZ_ = angleZDegrees;
+    a->deltaZ_ = deltaAngleZDegrees;
+    a->angleX_ = angleXDegrees;
+    a->deltaX_ = deltaAngleXDegrees;
+    return a;
+}
+
+RefPtr<Action> OrbitCamera::clone() const {
+    return OrbitCamera::create(duration_, radius_, deltaRadius_, angleZ_, deltaZ_, angleX_, deltaX_);
+}
+
+RefPtr<Action> OrbitCamera::reverse() const {
+    return OrbitCamera::create(duration_, radius_ + deltaRadius_, -deltaRadius_, angleZ_ + deltaZ_, -deltaZ_,
+                               angleX_ + deltaX_, -deltaX_);
+}
+
+void OrbitCamera::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (!target) return;
+    baseX_ = target->getScaleX();
+    baseY_ = target->getScaleY();
+}
+
+void OrbitCamera::update(float t) {
+    if (!target_) return;
+    float squash = std::cos(degreesToRadians(angleZ_ + deltaZ_ * t));
+    float azimuth = degreesToRadians(angleX_ + deltaX_ * t);
+    float cx = std::cos(azimuth), sx = std::sin(azimuth);
+    // The axis pointing towards the eye's azimuth is the one foreshortened.
+    target_->setScaleX(baseX_ * (cx * cx * squash + sx * sx));
+    target_->setScaleY(baseY_ * (sx * sx * squash + cx * cx));
+}
+
 }  // namespace eng

@@ -90,4 +90,28 @@ private:
     Vec2 end_;
 };
 
+// The look of a camera orbiting the node, for a 2-D engine: a flat node seen
+// from an eye at polar angle angleZ (from the screen's normal) and azimuth
+// angleX is squashed by cos(angleZ) across the azimuth's direction, and
+// mirrored past 90 degrees. Worked through the node's x/y scale (exact for
+// azimuths that are multiples of 90 degrees, blended between), from the
+// scale the node has when it starts. The radius only sets the eye's distance,
+// which an orthographic view does not show; it is kept for reverse(). The
+// node's scale at start is taken as unsquashed, so orbits are not meant to be
+// chained on one node.
+class OrbitCamera : public ActionInterval {
+public:
+    static RefPtr<OrbitCamera> create(float duration, float radius, float deltaRadius, float angleZDegrees,
+                                      float deltaAngleZDegrees, float angleXDegrees, float deltaAngleXDegrees);
+    RefPtr<Action> clone() const override;
+    RefPtr<Action> reverse() const override;  // back along the same orbit
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    std::string description() const override { return "OrbitCamera"; }
+
+private:
+    float radius_ = 0, deltaRadius_ = 0, angleZ_ = 0, deltaZ_ = 0, angleX_ = 0, deltaX_ = 0;
+    float baseX_ = 1, baseY_ = 1;
+};
+
 }  // namespace eng

@@ -169,11 +169,12 @@ bool clampSource(const Image& src, const IntRect& sr, const DAffine& toDst, IntR
 bool integerTranslation(const DAffine& m, int& ox, int& oy) {
     // 1e-6 of linear error over 2048 px stays below the 1/256 rounding step.
     constexpr double kLin = 1e-6, kPos = 1.0 / 512.0;
-    if (std::fabs(m.a - 1) > kLin || std::fabs(m.d - 1) > kLin || std::fabs(m.b) > kLin || std::fabs(m.c) > kLin)
+    // Written so that NaN fails every test.
+    if (!(std::fabs(m.a - 1) <= kLin && std::fabs(m.d - 1) <= kLin && std::fabs(m.b) <= kLin && std::fabs(m.c) <= kLin))
         return false;
-    double rx = std::nearbyint(m.tx), ry = std::nearbyint(m.ty);
-    if (std::fabs(m.tx - rx) > kPos || std::fabs(m.ty - ry) > kPos) return false;
-    if (std::fabs(rx) > 1e8 || std::fabs(ry) > 1e8) return false;
+    const double rx = std::nearbyint(m.tx), ry = std::nearbyint(m.ty);
+    if (!(std::fabs(m.tx - rx) <= kPos && std::fabs(m.ty - ry) <= kPos)) return false;
+    if (!(std::fabs(rx) <= 1e8 && std::fabs(ry) <= 1e8)) return false;
     ox = int(rx);
     oy = int(ry);
     return true;

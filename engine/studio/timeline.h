@@ -54,7 +54,7 @@ public:
     // Plays frames start..end (clamped to 0..duration); once or looping.
     void gotoFrameAndPlay(int startFrame, int endFrame, bool loop);
     void gotoFrameAndPlay(int startFrame, bool loop) { gotoFrameAndPlay(startFrame, data_.duration, loop); }
-    // Shows one frame and stays there (no events).
+    // Shows one frame and stays there (no events); the timeline must be running on its node.
     void gotoFrameAndPause(int frame);
     void pause() { playing_ = false; }
     void resume() { playing_ = true; }
@@ -74,6 +74,8 @@ public:
 
     RefPtr<Action> clone() const override;
     RefPtr<Action> reverse() const override;  // not meaningful: a copy
+    // Never: a timeline that played to its end stays on its node (idle), so
+    // that it can be played again; it goes when the node leaves or it is stopped.
     bool isDone() const override;
     void startWithTarget(Node* target) override;
     void stop() override;

@@ -11,8 +11,7 @@
 
 namespace {
 
-// The native hook makes the process's one AppShell; it runs before any test
-// below makes its own (each AppShell registers itself as the application).
+// Every test uses the process's one AppShell, made by the native hook.
 TEST(NativeInitHook, LogsUnderMainAndMakesOneAppShell) {
     std::vector<std::pair<eng::LogLevel, std::string>> lines;
     eng::LogSink old = eng::setLogSink([&](eng::LogLevel level, const std::string& tag, const std::string&) {
@@ -38,18 +37,21 @@ protected:
     void SetUp() override {
         eng::Director::reset();
         eng::FileUtils::reset();
+        drawing_school_native_init(nullptr);
+        app = dynamic_cast<AppShell*>(eng::Application::getInstance());
+        ASSERT_NE(app, nullptr);
     }
     void TearDown() override {
         eng::Director::reset();
         eng::FileUtils::reset();
     }
     eng::Director* director() { return eng::Director::getInstance(); }
-    AppShell shell;
+    AppShell* app = nullptr;
 };
 
 TEST_F(StartUp, AsksForTheSurfaceAttributes) {
     eng::Application::setGLContextAttrs({1, 1, 1, 1, 0, 0});
-    shell.initGLContextAttrs();
+    app->initGLContextAttrs();
     eng::GLContextAttrs a = eng::Application::getGLContextAttrs();
     EXPECT_EQ(a.redBits, 8);
     EXPECT_EQ(a.greenBits, 8);
@@ -61,7 +63,7 @@ TEST_F(StartUp, AsksForTheSurfaceAttributes) {
 
 TEST_F(StartUp, WithoutAViewMakesOneOfTheDesignSize) {
     ASSERT_EQ(director()->getOpenGLView(), nullptr);
-    EXPECT_TRUE(shell.applicationDidFinishLaunching());
+    EXPECT_TRUE(app->applicationDidFinishLaunching());
     eng::GLView* view = director()->getOpenGLView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getFrameSize(), eng::Size(1136, 640));
@@ -81,7 +83,7 @@ TEST_F(StartUp, KeepsTheHostsViewAndConfiguresEverything) {
     std::vector<eng::Scene*> shown;
     director()->setSceneChangedCallback([&](eng::Scene* s) { shown.push_back(s); });
 
-    EXPECT_TRUE(shell.applicationDidFinishLaunching());
+    EXPECT_TRUE(app->applicationDidFinishLaunching());
 
     EXPECT_EQ(director()->getOpenGLView(), hostView.get()) << "no second view";
     EXPECT_EQ(hostView->getFrameSize(), eng::Size(1920, 1080));
@@ -103,7 +105,7 @@ TEST_F(StartUp, KeepsTheHostsViewAndConfiguresEverything) {
 }
 
 TEST_F(StartUp, BackgroundStopsTheLoopAndForegroundRestartsIt) {
-    ASSERT_TRUE(shell.applicationDidFinishLaunching());
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
     eng::Scene* scene = director()->getRunningScene();
     ASSERT_NE(scene, nullptr);
     // Something that shows whether time passes: a node moving 60 points a second.
@@ -117,13 +119,13 @@ TEST_F(StartUp, BackgroundStopsTheLoopAndForegroundRestartsIt) {
     const uint64_t framesBefore = director()->getTotalFrames();
     EXPECT_GT(xBefore, 0.0f);
 
-    shell.applicationDidEnterBackground();
+    app->applicationDidEnterBackground();
     EXPECT_FALSE(director()->isAnimating());
     for (int i = 0; i < 30; ++i) EXPECT_FALSE(director()->tick(dt));
     EXPECT_EQ(probe->getPositionX(), xBefore) << "no action ran while in the background";
     EXPECT_EQ(director()->getTotalFrames(), framesBefore) << "no frame drawn while in the background";
 
-    shell.applicationWillEnterForeground();
+    app->applicationWillEnterForeground();
     EXPECT_TRUE(director()->isAnimating());
     EXPECT_EQ(director()->getRunningScene(), scene) << "the same scene runs on";
     EXPECT_TRUE(director()->tick(dt));

@@ -4,11 +4,14 @@
 // wheel's front window, the loading scene's paper parent, the timeline event).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/io/plist.h"
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
@@ -146,7 +149,8 @@ TEST_F(ResTest, EverySceneHoldsTheChildrenItsCodeLooksUpAndAllItsPictures) {
 }
 
 // The wheel: before any turn card 101 is the only one in the front window
-// (518 < world x < 618); after k turns of -17 degrees ("next") it is 101 + k.
+// (518 < world x < 618); after k turns of -17 degrees ("next") it is 101 + k,
+// standing upright.
 TEST_F(ResTest, WheelBringsExactlyOneCardIntoTheFrontWindowPerTurn) {
     RefPtr<Node> root = loadSceneFile("select_1/SelectScene_1.csb");
     ASSERT_TRUE(root);
@@ -162,6 +166,12 @@ TEST_F(ResTest, WheelBringsExactlyOneCardIntoTheFrontWindowPerTurn) {
         }
         ASSERT_EQ(inFront.size(), 1u);
         EXPECT_EQ(inFront[0], 101 + k);
+        // and it stands upright there: its bottom edge is level on screen
+        Node* front = wheel->getChildByTag(101 + k);
+        Vec2 left = front->convertToWorldSpace(Vec2(0, 0));
+        Vec2 right = front->convertToWorldSpace(Vec2(front->getContentSize().width, 0));
+        EXPECT_NEAR(left.y, right.y, 0.5);
+        EXPECT_LT(left.x, right.x);
     }
 }
 
@@ -265,6 +275,50 @@ TEST_F(ResTest, ToolWindowsHoldTheirHitAreasAndButtons) {
         EXPECT_GT(s.width - 30, 618 + 55);
         EXPECT_GT(s.height - 20, 370 + 75);
     }
+}
+
+// particle.plist parses, and every key of docs/particles.md it sets has the
+// documented type (a typo'd key would be ignored by the effect and go unseen).
+TEST_F(ResTest, ParticleFileUsesOnlyDocumentedKeysWithTheirTypes) {
+    auto text = FileUtils::getInstance()->getStringFromFile("particle.plist");
+    ASSERT_TRUE(text);
+    Value root;
+    std::string error;
+    ASSERT_TRUE(plist::parse(*text, root, &error)) << error;
+    ASSERT_TRUE(root.getMap());
+    const std::vector<std::string> numbers = {
+        "duration", "maxParticles", "emissionRate", "life", "lifeVariance", "angle", "angleVariance",
+        "speed", "speedVariance", "gravityX", "gravityY", "positionVarianceX", "positionVarianceY",
+        "startSize", "startSizeVariance", "endSize", "endSizeVariance", "rotationStart",
+        "rotationStartVariance", "rotationEnd", "rotationEndVariance"};
+    const std::vector<std::string> colours = {"startColor", "startColorVariance", "endColor", "endColorVariance"};
+    for (const auto& [key, value] : *root.getMap()) {
+        SCOPED_TRACE(key);
+        bool isNumberKey = std::find(numbers.begin(), numbers.end(), key) != numbers.end();
+        bool isColourKey = std::find(colours.begin(), colours.end(), key) != colours.end();
+        if (isNumberKey) {
+            EXPECT_TRUE(value.isNumber());
+        } else if (isColourKey) {
+            ASSERT_TRUE(value.getVector());
+            EXPECT_EQ(value.getVector()->size(), 4u);
+            for (const auto& c : *value.getVector()) {
+                double v = -1;
+                EXPECT_TRUE(c.asNumber(v) && v >= 0 && v <= 1);
+            }
+        } else if (key == "texture") {
+            ASSERT_TRUE(value.getString());
+            EXPECT_TRUE(FileUtils::getInstance()->isFileExist(*value.getString()));
+        } else if (key == "positionType") {
+            ASSERT_TRUE(value.getString());
+            EXPECT_TRUE(*value.getString() == "free" || *value.getString() == "relative");
+        } else if (key == "blendAdditive") {
+            bool b;
+            EXPECT_TRUE(value.asBool(b));
+        } else {
+            ADD_FAILURE() << "undocumented key";
+        }
+    }
+    EXPECT_TRUE(root.getMap()->count("texture"));
 }
 
 }  // namespace

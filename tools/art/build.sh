@@ -15,7 +15,7 @@ for tool in python3 rsvg-convert convert fc-list; do
 done
 # Without the font, fontconfig would quietly substitute another one and every
 # picture with text would change.
-fc-list | grep -q "Comic Neue:style=Bold" || { echo "art: font Comic Neue Bold is missing (fonts-comic-neue)" >&2; exit 1; }
+fc-list | grep "Comic Neue:style=Bold" >/dev/null || { echo "art: font Comic Neue Bold is missing (fonts-comic-neue)" >&2; exit 1; }
 
 python3 "$here/make_art.py" --res "$res" --svg "$repo/build/content/svg"
 python3 "$here/make_scenes.py" --res "$res"

@@ -741,7 +741,8 @@ def colouring_controls():
         f'<rect x="0" y="0" width="{w}" height="{h}" rx="22" fill="#ffffff"/>')
     fw, fh = w + 28, h + 32
     fid, f = blur(5)
-    gid, g = vgrad([(0, lighter(SUN[0], 0.4)), (1, SUN[0])])
+    # a quiet frame: pale sun, so it never competes with the child's colours
+    gid, g = vgrad([(0, lighter(SUN[0], 0.7)), (1, lighter(SUN[0], 0.45))])
     put("colourAndFreeDrawing/canvasFrame.png", fw, fh,
         f'<rect x="6" y="12" width="{fw - 12}" height="{fh - 14}" rx="32" fill="#1d3550" opacity="0.3" filter="url(#{fid})"/>'
         f'<rect x="3" y="3" width="{fw - 6}" height="{fh - 10}" rx="32" fill="url(#{gid})" stroke="{SUN[1]}" stroke-width="4"/>', f + g)
@@ -768,7 +769,7 @@ def colouring_controls():
             f'<circle cx="462" cy="22" r="17" fill="{SKY[0]}" stroke="{SKY[1]}" stroke-width="2.5"/>'
             f'<circle cx="462" cy="22" r="11" fill="#ffffff"/>')
     put("colourAndFreeDrawing/sizeBar.png", bw, bh, body)
-    tw, th = 360, 18
+    tw, th = 340, 18
     put("colourAndFreeDrawing/sizeTrack.png", tw, th,
         f'<rect x="1.5" y="1.5" width="{tw - 3}" height="{th - 3}" rx="{(th - 3) / 2}" fill="#e6dcc6" stroke="{CREAM[1]}" stroke-width="2"/>')
     pid, pg = vgrad([(0, lighter(LEAF[0], 0.3)), (1, LEAF[0])])

@@ -181,13 +181,20 @@ def main():
     for name, field, value in args.set:
         find(root, name)[field] = json.loads(value)
     body = draw(ctx, root, set(args.show))
-    for add in args.add:
+    defs = ""
+    for i, add in enumerate(args.add):
         pic, x, y = add[0], float(add[1]), float(add[2])
         s = float(add[3]) if len(add) > 3 else 1.0
         own, w, h = ctx.picture(pic)
-        body += f'<g transform="translate({x},{y}) scale({s}) translate({-w / 2},{-h / 2})">{own}</g>'
+        filt = ""
+        if len(add) > 4:  # a tint RRGGBB, multiplied into the picture like the engine's
+            r, g, b = (int(add[4][k:k + 2], 16) / 255 for k in (0, 2, 4))
+            defs += (f'<filter id="t{i}"><feColorMatrix type="matrix" values="{r} 0 0 0 0 '
+                     f'0 {g} 0 0 0 0 0 {b} 0 0 0 0 0 1 0"/></filter>')
+            filt = f' filter="url(#t{i})"'
+        body += f'<g transform="translate({x},{y}) scale({s}) translate({-w / 2},{-h / 2})"{filt}>{own}</g>'
     svg = (f'<svg xmlns="http://www.w3.org/2000/svg" width="1136" height="640" viewBox="0 0 1136 640">'
-           f'<rect width="1136" height="640" fill="#000"/>'
+           f'<defs>{defs}</defs><rect width="1136" height="640" fill="#000"/>'
            f'<g transform="translate(0,640) scale(1,-1)">{body}</g></svg>')
     tmp = args.out + ".svg"
     with open(tmp, "w") as f:

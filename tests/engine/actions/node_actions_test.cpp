@@ -129,5 +129,33 @@ TEST_F(NodeActions, BlinkTogglesAndRestoresVisibility) {
     EXPECT_FALSE(node->isVisible());
 }
 
+TEST_F(NodeActions, OrbitCameraFlipsAboutTheHorizontalAxis) {
+    // The paper pieces' orbit: from 45 degrees over the top to 225, azimuth 90.
+    auto node = addNode();
+    node->setScale(0.5f);
+    node->runAction(OrbitCamera::create(1, 10, 0, 45, 180, 90, 0));
+    const struct {
+        int frames;
+        float scaleY;
+    } steps[] = {{1, 0.5f * std::cos(kPi / 4)}, {15, 0}, {15, -0.5f * std::cos(kPi / 4)}, {15, -0.5f},
+                 {15, -0.5f * std::cos(kPi / 4)}};
+    for (const auto& s : steps) {
+        ticks(s.frames);
+        SCOPED_TRACE(frame);
+        EXPECT_NEAR(node->getScaleY(), s.scaleY, 1e-5f);
+        EXPECT_NEAR(node->getScaleX(), 0.5f, 1e-5f) << "the other axis is untouched";
+    }
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+
+    // The reverse flies the same orbit backwards, from 225 degrees to 45.
+    auto back = OrbitCamera::create(1, 10, 0, 45, 180, 90, 0)->reverse();
+    auto fresh = addNode();
+    fresh->runAction(back);
+    tick();
+    EXPECT_NEAR(fresh->getScaleY(), -std::cos(kPi / 4), 1e-5f);
+    ticks(60);
+    EXPECT_NEAR(fresh->getScaleY(), std::cos(kPi / 4), 1e-5f);
+}
+
 }  // namespace
 }  // namespace eng::test

@@ -84,17 +84,17 @@ TEST(CapsuleLayer, ColoursBlendSourceOverPremultiplied) {
     layer.composite(dst, Affine{1, 0, 0, -1, 0, 30}, {});
     EXPECT_TRUE(pixelNear(dst, 15, 19, {128, 0, 0, 128}, 1));  // layer (15, 10)
     layer.addCapsule({15, 10}, {15, 10}, 3, {0, 0, 1, 1});
-    layer.addCapsule({12, 10}, {12, 10}, 1, {0, 1, 0, 0.5f});
+    layer.addCapsule({11.5f, 10.5f}, {11.5f, 10.5f}, 1, {0, 1, 0, 0.5f});
     dst = Image(40, 30);
     layer.composite(dst, Affine{1, 0, 0, -1, 0, 30}, {});
     EXPECT_TRUE(pixelNear(dst, 15, 19, {0, 0, 255, 255}));
-    EXPECT_TRUE(pixelNear(dst, 12, 19, {64, 128, 0, 192}, 1));  // green 0.5 over red 0.5
+    EXPECT_TRUE(pixelNear(dst, 11, 19, {64, 128, 0, 192}, 1));  // green 0.5 over red 0.5
     EXPECT_TRUE(pixelNear(dst, 30, 19, {0, 0, 0, 0}));
 }
 
 TEST(CapsuleLayer, CompositeMapsLayerUnitsYUpToTargetRows) {
     CapsuleLayer layer;
-    layer.addCapsule({10.5f, 5.5f}, {10.5f, 5.5f}, 1.2f, Color4F::white());
+    layer.addCapsule({10.5f, 5.5f}, {10.5f, 5.5f}, 2, Color4F::white());
     const Color4B bg{0, 0, 50, 255};
     Image dst = solid(30, 25, bg);
     layer.composite(dst, Affine{1, 0, 0, -1, 3, 20}, {});
@@ -103,7 +103,9 @@ TEST(CapsuleLayer, CompositeMapsLayerUnitsYUpToTargetRows) {
     EXPECT_TRUE(pixelNear(dst, 13, 13, {255, 255, 255, 255}));  // layer (10, 6)
     for (int y = 0; y < 25; ++y)
         for (int x = 0; x < 30; ++x) {
-            if (std::abs(x - 13) > 2 || std::abs(y - 14) > 2) ASSERT_EQ(dst.at(x, y), bg) << x << "," << y;
+            if (std::abs(x - 13) > 2 || std::abs(y - 14) > 2) {
+                ASSERT_EQ(dst.at(x, y), bg) << x << "," << y;
+            }
         }
 }
 

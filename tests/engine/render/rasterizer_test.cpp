@@ -69,7 +69,9 @@ TEST(DrawImage, IntegerTranslationShiftsAndClipsAtTheTargetEdge) {
         // Untouched outside the picture.
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 20; ++x) {
-                if (x < ox || x >= ox + 10 || y < oy || y >= oy + 8) ASSERT_EQ(dst.at(x, y), bg) << x << "," << y;
+                if (x < ox || x >= ox + 10 || y < oy || y >= oy + 8) {
+                    ASSERT_EQ(dst.at(x, y), bg) << x << "," << y;
+                }
             }
     }
 }

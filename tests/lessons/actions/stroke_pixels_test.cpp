@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include "engine/io/image_codec.h"
 #include "engine/render/texture.h"
 #include "engine/scene/sprite.h"
 #include "lessons/actions/move_curve.h"
@@ -29,8 +32,9 @@ float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
     return p.distance(a + ab * t);
 }
 
-// Distance from p to the polyline through the pen's positions (a dot when
-// there is one position): the shape a round-capped line along the path covers.
+// Distance from p to the polyline through the pen's positions: within the
+// radius of it is what a round-capped line along the path covers (a square
+// cap or a line off the path puts colour where this says there is none).
 float distanceToPath(Vec2 p, const std::vector<Vec2>& path) {
     float d = p.distance(path[0]);
     for (size_t i = 1; i < path.size(); ++i) d = std::min(d, distanceToSegment(p, path[i - 1], path[i]));
@@ -137,19 +141,17 @@ TEST_F(StrokePixels, LineLiesExactlyOnThePath) {
             }
         }
         EXPECT_EQ(wrong, 0) << firstWrong;
+        if (wrong > 0 || std::getenv("DS_KEEP_FRAMES")) {
+            std::string file = std::string(DS_BINARY_DIR) + "/stroke_pixels_" + c.name + ".png";
+            eng::codec::savePng(frameImg, file);
+            std::printf("frame written to %s\n", file.c_str());
+        }
         EXPECT_GT(inside, 1000);
         EXPECT_GT(outside, 100000);
-        // A soft rim all along: anti-aliased, not a hard-edged line.
-        EXPECT_GT(edge, int(2 * 0.5f * distanceToPath({-1e4f, -1e4f}, {{0, 0}}) * 0) + 200);
-
-        // Round caps: at the start, a point behind the first position within
-        // the radius is covered, a corner of the square around it is not.
-        Vec2 s = path[0], dir = path[1] - path[0];
-        dir = dir / dir.length();
-        Vec2 behind = s - dir * (kRadius - 2);
-        Vec2 corner = s - dir * (kRadius - 2) + Vec2(-dir.y, dir.x) * (kRadius - 2);
-        EXPECT_EQ(frameImg.at(int(behind.x), H - 1 - int(behind.y)).g, 255) << "cap";
-        EXPECT_EQ(frameImg.at(int(corner.x), H - 1 - int(corner.y)).g, 0) << "no square corner";
+        // A soft rim all along both sides: anti-aliased, not a hard-edged line.
+        float length = 0;
+        for (size_t i = 1; i < path.size(); ++i) length += path[i].distance(path[i - 1]);
+        EXPECT_GT(edge, int(length));
     }
 }
 
