@@ -344,7 +344,7 @@ void CapsuleLayer::composite(Image& dst, const Affine& localToDst, const raster:
             const int y = int(Ytop - r);
             uint8_t* d = dst.row(y) + size_t(X0 + lo) * 4;
             const uint8_t* s = t.row(r) + lo * 4;
-            if (plain && t.opaqueInRow[r] == kTile) std::memcpy(d, s, size_t(hi - lo) * 4);
+            if (plain && t.opaqueInRow[r] == kTile) copyPixels(d, s, hi - lo);
             else paintRow(d, s, hi - lo, f, clip ? clip->coverage.data() + size_t(y) * clip->width + (X0 + lo) : nullptr);
         }
     }

@@ -90,10 +90,16 @@ void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcO
     if (x0 >= x1 || y0 >= y1) return;
     const int n = x1 - x0;
     const bool copy = srcOpaque && f.identity() && !clip;
+    if (copy && n == dst.width && ptrdiff_t(n) * 4 == stride) {
+        // Whole rows on both sides: one block (a full-screen background).
+        std::memcpy(dst.row(y0), base + ptrdiff_t(y0 - oy) * stride + ptrdiff_t(x0 - ox) * 4,
+                    size_t(n) * 4 * size_t(y1 - y0));
+        return;
+    }
     for (int y = y0; y < y1; ++y) {
         const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4;
         uint8_t* d = dst.row(y) + size_t(x0) * 4;
-        if (copy) std::memcpy(d, s, size_t(n) * 4);
+        if (copy) copyPixels(d, s, n);
         else paintRow(d, s, n, f, clip ? clip->coverage.data() + size_t(y) * clip->width + x0 : nullptr);
     }
 }

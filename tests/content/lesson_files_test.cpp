@@ -186,9 +186,11 @@ TEST_P(LessonFiles, StrokesArePlayableAtACalmPace) {
             SCOPED_TRACE("step " + std::to_string(s + 1) + " stroke " + std::to_string(k + 1));
             EXPECT_GE(d.type, 1);
             EXPECT_LE(d.type, 4);
-            // One item (an ellipse, an arc, a segment, a curve) on screen.
-            EXPECT_GE(d.time * 0.6f, 0.47f);
-            EXPECT_LE(d.time * 0.6f, 3.01f);
+            // One item on screen: an ellipse, a segment, a curve, or an arc
+            // (cut after endTime).
+            const float seconds = (d.type == 4 ? d.endTime : d.time) * 0.6f;
+            EXPECT_GE(seconds, 0.47f);
+            EXPECT_LE(seconds, 3.01f);
             // A polyline's first point is dropped; a curve needs two points.
             const size_t minPoints = d.type == 2 || d.type == 3 ? 2 : 1;
             EXPECT_GE(d.pointVector.size(), minPoints);

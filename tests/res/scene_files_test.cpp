@@ -11,6 +11,7 @@
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
 #include "engine/io/plist.h"
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
@@ -274,6 +275,46 @@ TEST_F(ResTest, ToolWindowsHoldTheirHitAreasAndButtons) {
         // page button at (width - 30, height / 2), close at (width - 48, height - 20)
         EXPECT_GT(s.width - 30, 618 + 55);
         EXPECT_GT(s.height - 20, 370 + 75);
+    }
+}
+
+// The swatch under each hit area shows the colour that hit area picks: the
+// colour tables of the colouring scene, numbers 1..16 (paper 1..8).
+TEST_F(ResTest, WindowSwatchesShowTheColoursTheirHitAreasPick) {
+    const int crayon[16][3] = {{255, 229, 69}, {255, 173, 8}, {246, 142, 68}, {250, 105, 0},
+                               {170, 15, 41}, {254, 67, 101}, {154, 205, 236}, {0, 168, 175},
+                               {16, 127, 201}, {112, 61, 111}, {64, 103, 31}, {101, 165, 18},
+                               {162, 189, 21}, {99, 59, 28}, {38, 28, 38}, {188, 189, 172}};
+    const int brush[16][3] = {{255, 255, 0}, {255, 174, 0}, {255, 108, 0}, {255, 0, 0},
+                              {190, 0, 0}, {255, 0, 114}, {162, 0, 255}, {90, 0, 240},
+                              {0, 24, 255}, {0, 186, 255}, {0, 255, 252}, {0, 255, 174},
+                              {0, 255, 6}, {203, 255, 64}, {91, 98, 103}, {111, 74, 17}};
+    const int paper[8][3] = {{255, 255, 255}, {187, 244, 248}, {255, 226, 171}, {213, 255, 171},
+                             {196, 196, 196}, {255, 212, 236}, {220, 197, 255}, {0, 0, 0}};
+    struct Case { std::string picture; const int (*colours)[3]; int first; bool paperGrid; int dy; };
+    // dy: where in the hit area the swatch shows its plain colour (the crayon's
+    // upper body, the splat's middle, the sheet's middle)
+    const std::vector<Case> cases = {
+        {"crayonWindow_1.png", crayon, 0, false, 40}, {"crayonWindow_2.png", crayon, 8, false, 40},
+        {"brushWindow_1.png", brush, 0, false, -10}, {"brushWindow_2.png", brush, 8, false, -10},
+        {"paintBucketWindow_1.png", paper, 0, true, -10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        Image img;
+        std::string err;
+        ASSERT_TRUE(codec::loadFile(std::string(DS_SOURCE_DIR) + "/res/colourAndFreeDrawing/" + c.picture, img, &err)) << err;
+        for (int i = 1; i <= 8; ++i) {
+            int col = i % 4 ? i % 4 : 4, r = (8 - i) / 4;
+            int cx = c.paperGrid ? col * 165 - 35 : col * 166 - 46;
+            int cy = (c.paperGrid ? r * 194 + 166 : r * 190 + 180) + c.dy;
+            const uint8_t* p = img.row(img.height - 1 - cy) + size_t(cx) * 4;  // rows top-down
+            const int* want = c.colours[c.first + i - 1];
+            EXPECT_EQ(p[3], 255) << i;
+            EXPECT_NEAR(p[0], want[0], 2) << i;
+            EXPECT_NEAR(p[1], want[1], 2) << i;
+            EXPECT_NEAR(p[2], want[2], 2) << i;
+        }
     }
 }
 

@@ -31,6 +31,8 @@ constexpr float kMaxRevealSize = 24.0f;
 // Pen time per item ("time" in the file); the player multiplies it by 0.6.
 constexpr float kPlaybackFactor = 0.6f;
 constexpr float kMinTime = 0.8f, kMaxTime = 5.0f;
+// A partial ellipse's "time" is the pace of a whole turn; its arc lasts endTime.
+constexpr float kMaxTurnTime = 60.0f;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
 // Trace points: about one per this many units of line.

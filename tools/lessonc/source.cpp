@@ -86,7 +86,9 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
     const bool ellipse = s.type == kEllipse || s.type == kPartialEllipse;
 
     if (!readNumber(js, "time", s.time, w, error)) return false;
-    if (s.time < kMinTime || s.time > kMaxTime)
+    // A partial ellipse's item is its arc, which lasts endTime; time is then
+    // the pace of a whole turn and may be longer.
+    if (s.type != kPartialEllipse && (s.time < kMinTime || s.time > kMaxTime))
         return fail(w, "time " + fmt(s.time) + " is outside " + fmt(kMinTime) + ".." + fmt(kMaxTime) + " s", error);
     if (js.contains("size")) {
         if (!readNumber(js, "size", s.size, w, error)) return false;
@@ -100,8 +102,15 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
     }
     if (s.type == kPartialEllipse) {
         if (!readNumber(js, "endTime", s.endTime, w, error)) return false;
-        if (s.endTime <= 0 || s.endTime > s.time)
-            return fail(w, "endTime " + fmt(s.endTime) + " must be above 0 and at most time " + fmt(s.time), error);
+        if (s.endTime < kMinTime || s.endTime > kMaxTime)
+            return fail(w, "endTime " + fmt(s.endTime) + " is outside " + fmt(kMinTime) + ".." + fmt(kMaxTime) + " s",
+                        error);
+        if (s.endTime > s.time)
+            return fail(w, "endTime " + fmt(s.endTime) + " must be at most time " + fmt(s.time), error);
+        if (s.time > kMaxTurnTime)
+            return fail(w, "time " + fmt(s.time) + " is above " + fmt(kMaxTurnTime) + " s (an arc of less than 1/" +
+                               fmt(kMaxTurnTime / kMinTime) + " turn)",
+                        error);
     } else if (js.contains("endTime")) {
         return fail(w, "field \"endTime\" is only for type 4", error);
     }
