@@ -72,7 +72,7 @@ std::vector<SpriteDraw> spriteSet(int which) {  // 0 all 40, 1 the 20 moved, 2 t
         d.paint.opacity = 0.7f + 0.007f * i;
         const float cx = 80 + float((i * 157) % 980), cy = 70 + float((i * 97) % 500);
         if (turned) {
-            const float s = 0.8f + 0.03f * i;  // 0.83 .. 1.97
+            const float s = 0.75f + 0.5f * float(i) / 39;  // 0.76 .. 1.25, both ways
             d.m = Affine::translation(-64, -64)
                       .then(Affine::scale(s, s))
                       .then(Affine::rotation(degreesToRadians(float(i * 23 % 360))))

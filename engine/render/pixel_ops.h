@@ -119,25 +119,38 @@ inline void copyPixels(uint8_t* d, const uint8_t* s, int n) {
     if (i < bytes) std::memcpy(d + i, s + i, bytes - i);
 }
 
-// Plain source-over of n premultiplied pixels (no paint): groups of four
-// that are fully opaque are copied, fully transparent ones skipped.
+// Source-over of four pixels (16 bytes) in 16-bit lanes.
+inline __m128i over4(__m128i src, __m128i dst) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = over16(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    const __m128i hi = over16(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Plain source-over of n premultiplied pixels (no paint). Blocks of 16 that
+// are fully opaque are copied, fully transparent ones skipped; mixed blocks
+// are blended without further branches (per-group tests mispredict on
+// scattered strokes and cost more than they save).
 inline void overRow(uint8_t* d, const uint8_t* s, int n) {
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(char(0xFF));
+    auto ld = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto st = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
-        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(src, ones)) & 0x8888;
-        if (opaque == 0x8888) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), src);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i s0 = ld(s + 4 * i), s1 = ld(s + 4 * i + 16), s2 = ld(s + 4 * i + 32), s3 = ld(s + 4 * i + 48);
+        const __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
+        const __m128i any = _mm_or_si128(_mm_or_si128(s0, s1), _mm_or_si128(s2, s3));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) & 0x8888) == 0x8888) continue;
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones)) & 0x8888) == 0x8888) {
+            st(d + 4 * i, s0); st(d + 4 * i + 16, s1); st(d + 4 * i + 32, s2); st(d + 4 * i + 48, s3);
             continue;
         }
-        int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(src, zero)) & 0x8888;
-        if (clear == 0x8888) continue;
-        __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-        __m128i lo = over16(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
-        __m128i hi = over16(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(lo, hi));
+        st(d + 4 * i, over4(s0, ld(d + 4 * i)));
+        st(d + 4 * i + 16, over4(s1, ld(d + 4 * i + 16)));
+        st(d + 4 * i + 32, over4(s2, ld(d + 4 * i + 32)));
+        st(d + 4 * i + 48, over4(s3, ld(d + 4 * i + 48)));
     }
+    for (; i + 4 <= n; i += 4) st(d + 4 * i, over4(ld(s + 4 * i), ld(d + 4 * i)));
     for (; i < n; ++i) {
         const uint8_t* p = s + 4 * i;
         if (p[3] == 0) continue;
@@ -152,13 +165,23 @@ inline void paintRow(uint8_t* d, const uint8_t* s, int n, const Factors& f, cons
         return;
     }
     const bool modulate = !f.identity();
-    const __m128i fv = factors16(f);
+    const __m128i fv = factors16(f), zero = _mm_setzero_si128();
     int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        __m128i src = load2x16(s + 4 * i);
-        if (modulate) src = modulate16(src, fv);
-        if (clip) src = div255x16(_mm_mullo_epi16(src, coverage16(clip + i)));
-        store2x16(d + 4 * i, over16(src, load2x16(d + 4 * i)));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        __m128i lo = _mm_unpacklo_epi8(src, zero), hi = _mm_unpackhi_epi8(src, zero);
+        if (modulate) {
+            lo = modulate16(lo, fv);
+            hi = modulate16(hi, fv);
+        }
+        if (clip) {
+            lo = div255x16(_mm_mullo_epi16(lo, coverage16(clip + i)));
+            hi = div255x16(_mm_mullo_epi16(hi, coverage16(clip + i + 2)));
+        }
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
+        const __m128i outHi = over16(hi, _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(outLo, outHi));
     }
     for (; i < n; ++i) {
         const uint8_t* p = s + 4 * i;

@@ -30,45 +30,74 @@ void drawImage(Image& dst, const Image& src, const IntRect& srcRect, const Affin
 namespace detail {
 namespace {
 
+// Weight vectors by 1/128 step, so a sample loads them instead of building
+// them from a scalar (measurably cheaper in the inner loop).
+struct WeightTables {
+    __m128i vertical[128];    // wy in all eight 16-bit lanes
+    __m128i horizontal[128];  // (128 - wx, wx) pairs for madd
+    WeightTables() {
+        for (int w = 0; w < 128; ++w) {
+            vertical[w] = _mm_set1_epi16(short(w));
+            horizontal[w] = _mm_set1_epi32((w << 16) | (128 - w));
+        }
+    }
+};
+const WeightTables& weights() {
+    static const WeightTables t;
+    return t;
+}
+
 // One bilinear sample as four i32 lanes (r, g, b, a); all four taps must be inside.
-inline __m128i bilinear(const uint8_t* base, ptrdiff_t stride, int64_t U, int64_t V) {
+inline __m128i bilinear(const WeightTables& W, const uint8_t* base, ptrdiff_t stride, int64_t U, int64_t V) {
     const int64_t qu = U >> 25, qv = V >> 25;
     const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4;
-    const int wx = int(qu & 127), wy = int(qv & 127);
     const __m128i top = load2x16(p), bot = load2x16(p + stride);
     // top * (128 - wy) + bot * wy, without leaving 16 bits
-    const __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7),
-                                    _mm_mullo_epi16(_mm_sub_epi16(bot, top), _mm_set1_epi16(short(wy))));
+    const __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7), _mm_mullo_epi16(_mm_sub_epi16(bot, top), W.vertical[qv & 127]));
     const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));  // left/right per channel
-    const __m128i s = _mm_madd_epi16(pairs, _mm_set1_epi32((wx << 16) | (128 - wx)));
+    const __m128i s = _mm_madd_epi16(pairs, W.horizontal[qu & 127]);
     return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(8192)), 14);
+}
+
+template <bool kMod, bool kClip>
+inline __m128i paint16(__m128i s, __m128i fv, const uint8_t* cl, int i) {
+    if (kMod) s = modulate16(s, fv);
+    if (kClip) s = div255x16(_mm_mullo_epi16(s, coverage16(cl + i)));
+    return s;
 }
 
 template <bool kMod, bool kClip>
 void bilinearSpan(uint8_t* d, const uint8_t* cl, int n, const uint8_t* base, ptrdiff_t stride, int64_t U,
                   int64_t V, int64_t DU, int64_t DV, const Factors& f) {
-    const __m128i fv = factors16(f);
+    const WeightTables& W = weights();
+    const __m128i fv = factors16(f), zero = _mm_setzero_si128();
     int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const __m128i a = bilinear(base, stride, U, V);
-        const __m128i b = bilinear(base, stride, U + DU, V + DV);
-        U += 2 * DU;
-        V += 2 * DV;
-        __m128i s = _mm_packs_epi32(a, b);
-        if (kMod) s = modulate16(s, fv);
-        if (kClip) s = div255x16(_mm_mullo_epi16(s, coverage16(cl + i)));
-        store2x16(d + 4 * i, over16(s, load2x16(d + 4 * i)));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = bilinear(W, base, stride, U, V);
+        const __m128i b = bilinear(W, base, stride, U + DU, V + DV);
+        const __m128i c = bilinear(W, base, stride, U + 2 * DU, V + 2 * DV);
+        const __m128i e = bilinear(W, base, stride, U + 3 * DU, V + 3 * DV);
+        U += 4 * DU;
+        V += 4 * DV;
+        const __m128i lo = paint16<kMod, kClip>(_mm_packs_epi32(a, b), fv, cl, i);
+        const __m128i hi = paint16<kMod, kClip>(_mm_packs_epi32(c, e), fv, cl, i + 2);
+        // Transparent texels (a sprite's surround) leave the target alone.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(lo, hi), zero)) == 0xFFFF) continue;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
+        const __m128i outHi = over16(hi, _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(outLo, outHi));
     }
-    if (i < n) {
+    for (; i < n; ++i, U += DU, V += DV) {
         // Same formula, one pixel.
         uint32_t s[4];
         const int64_t qu = U >> 25, qv = V >> 25;
         const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4;
         const int wx = int(qu & 127), wy = int(qv & 127);
-        for (int c = 0; c < 4; ++c) {
-            int v0 = (p[c] << 7) + (p[stride + c] - p[c]) * wy;
-            int v1 = (p[4 + c] << 7) + (p[stride + 4 + c] - p[4 + c]) * wy;
-            s[c] = uint32_t((v0 * (128 - wx) + v1 * wx + 8192) >> 14);
+        for (int ch = 0; ch < 4; ++ch) {
+            int v0 = (p[ch] << 7) + (p[stride + ch] - p[ch]) * wy;
+            int v1 = (p[4 + ch] << 7) + (p[stride + 4 + ch] - p[4 + ch]) * wy;
+            s[ch] = uint32_t((v0 * (128 - wx) + v1 * wx + 8192) >> 14);
         }
         paintPixel(d + 4 * i, s, f, kMod, kClip ? cl[i] : 255);
     }

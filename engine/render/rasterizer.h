@@ -33,4 +33,13 @@ void invertMask(Mask& m);                           // m = 255 - m
 // streaks and primitives; colour is straight (not premultiplied) RGBA.
 void fillTriangles(Image& dst, const Vec2* pts, size_t count, Color4F color, const Paint& paint);
 
+// Textured triangle list (3 vertices each): uvs are positions in src texels
+// (x right, y down, 0..width / 0..height), sampled bilinearly with the edges
+// clamped; colors are straight RGBA per vertex, interpolated across each
+// triangle and multiplied into the texels (then the paint's tint and opacity).
+// An empty src draws as opaque white. The list is composited in one pass, so
+// triangles sharing an edge leave no seam (for ribbons such as motion streaks).
+void drawTexturedTriangles(Image& dst, const Image& src, const Vec2* pts, const Vec2* uvs, const Color4F* colors,
+                           size_t count, const Paint& paint);
+
 }  // namespace eng::raster
