@@ -65,9 +65,9 @@ inline void paintPixel(uint8_t* d, const uint32_t s[4], const Factors& f, bool m
 
 // ---- SSE2 forms; "16" = two pixels widened to 8 x u16 lanes ----
 
+// Same value as div255: for t = x + 128, (t * 257) >> 16 == (t + (t >> 8)) >> 8.
 inline __m128i div255x16(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i alpha16(__m128i px) {

@@ -21,12 +21,12 @@ int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
 // Pixels k in [0, n) where lo < s0 + k*ds < hi, widened by one on each side
 // (the exact test happens per pixel in the checked sampler).
-bool rangeD(double s0, double ds, double lo, double hi, int n, int& k0, int& k1) {
+bool rangeD(double s0, double ds, double rds, double lo, double hi, int n, int& k0, int& k1) {
     if (std::fabs(ds) < 1e-12) {
         if (s0 > lo && s0 < hi) { k0 = 0; k1 = n - 1; return true; }
         return false;
     }
-    double a = (lo - s0) / ds, b = (hi - s0) / ds;
+    double a = (lo - s0) * rds, b = (hi - s0) * rds;
     if (a > b) std::swap(a, b);
     a = std::floor(std::clamp(a, -1.0, double(n)));
     b = std::ceil(std::clamp(b, -1.0, double(n)));
@@ -36,21 +36,41 @@ bool rangeD(double s0, double ds, double lo, double hi, int n, int& k0, int& k1)
 }
 
 // Pixels k in [0, n) whose rounded tap q = (U + k*DU) >> 25 lies in [qlo, qhi].
-void rangeQ(int64_t U, int64_t DU, int64_t qlo, int64_t qhi, int n, int& k0, int& k1) {
-    if (qhi < qlo) { k0 = k1 = 0; return; }
-    const int64_t L = qlo * (int64_t(1) << 25), H = (qhi + 1) * (int64_t(1) << 25) - 1;
-    int64_t a, b;  // inclusive
+// q is monotonic in k, so the ends are estimated in double and then settled
+// exactly in integers (a 64-bit division per end costs more than the rest).
+void rangeQ(int64_t U, int64_t DU, double rDU, int64_t qlo, int64_t qhi, int n, int& k0, int& k1) {
+    k0 = k1 = 0;
+    if (qhi < qlo || n <= 0) return;
+    auto inside = [&](int k) {
+        const int64_t q = (U + k * DU) >> 25;
+        return q >= qlo && q <= qhi;
+    };
     if (DU == 0) {
-        if (U >= L && U <= H) { k0 = 0; k1 = n; } else { k0 = k1 = 0; }
+        if (inside(0)) k1 = n;
         return;
     }
-    if (DU > 0) { a = ceilDiv(L - U, DU); b = floorDiv(H - U, DU); }
-    else { a = ceilDiv(H - U, DU); b = floorDiv(L - U, DU); }
-    a = std::max<int64_t>(a, 0);
-    b = std::min<int64_t>(b, n - 1);
-    if (a > b) { k0 = k1 = 0; return; }
-    k0 = int(a);
-    k1 = int(b) + 1;
+    // Any k inside? The inside set is one interval; find a point of it.
+    const double lo = double(qlo) * 33554432.0, hi = (double(qhi) + 1) * 33554432.0;  // * 2^25
+    double a = (lo - double(U)) * rDU, b = (hi - double(U)) * rDU;
+    if (a > b) std::swap(a, b);
+    const double mid = std::clamp((a + b) * 0.5, 0.0, double(n - 1));
+    int m = int(mid);
+    if (!inside(m)) {
+        // Near-degenerate ranges: fall back to the ends of the estimate.
+        const int c0 = int(std::clamp(std::ceil(a), 0.0, double(n - 1)));
+        const int c1 = int(std::clamp(std::floor(b), 0.0, double(n - 1)));
+        if (inside(c0)) m = c0;
+        else if (inside(c1)) m = c1;
+        else return;
+    }
+    int first = int(std::clamp(std::ceil(a), 0.0, double(m)));
+    while (first > 0 && inside(first - 1)) --first;
+    while (!inside(first)) ++first;
+    int last = int(std::clamp(std::floor(b), double(m), double(n - 1)));
+    while (last < n - 1 && inside(last + 1)) ++last;
+    while (!inside(last)) --last;
+    k0 = first;
+    k1 = last + 1;
 }
 
 }  // namespace
@@ -82,6 +102,12 @@ bool setupQuad(int srcW, int srcH, const DAffine& m, int limitW, int limitH, Qua
     q.srcW = srcW;
     q.srcH = srcH;
     q.inv = inv;
+    q.DU = std::llround(inv.a * kFixOne);
+    q.DV = std::llround(inv.b * kFixOne);
+    q.rInvA = inv.a != 0 ? 1.0 / inv.a : 0.0;
+    q.rInvB = inv.b != 0 ? 1.0 / inv.b : 0.0;
+    q.rDU = q.DU != 0 ? 1.0 / double(q.DU) : 0.0;
+    q.rDV = q.DV != 0 ? 1.0 / double(q.DV) : 0.0;
     return true;
 }
 
@@ -92,20 +118,20 @@ bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     const double su = q.inv.a * X + q.inv.c * Y + q.inv.tx - 0.5;
     const double sv = q.inv.b * X + q.inv.d * Y + q.inv.ty - 0.5;
     int ua, ub, va, vb;
-    if (!rangeD(su, q.inv.a, -1.0, q.srcW, n, ua, ub)) return false;
-    if (!rangeD(sv, q.inv.b, -1.0, q.srcH, n, va, vb)) return false;
+    if (!rangeD(su, q.inv.a, q.rInvA, -1.0, q.srcW, n, ua, ub)) return false;
+    if (!rangeD(sv, q.inv.b, q.rInvB, -1.0, q.srcH, n, va, vb)) return false;
     const int k0 = std::max(ua, va), k1 = std::min(ub, vb);
     if (k0 > k1) return false;
     r.x = q.x0 + k0;
     r.n = k1 - k0 + 1;
     r.U = std::llround((su + k0 * q.inv.a) * kFixOne) + kHalfStep;
     r.V = std::llround((sv + k0 * q.inv.b) * kFixOne) + kHalfStep;
-    r.DU = std::llround(q.inv.a * kFixOne);
-    r.DV = std::llround(q.inv.b * kFixOne);
+    r.DU = q.DU;
+    r.DV = q.DV;
     // Inner: tap i0 and i0 + 1 both inside, i.e. q in [0, 128 * (w - 1) - 1].
     int iu0, iu1, iv0, iv1;
-    rangeQ(r.U, r.DU, 0, int64_t(128) * (q.srcW - 1) - 1, r.n, iu0, iu1);
-    rangeQ(r.V, r.DV, 0, int64_t(128) * (q.srcH - 1) - 1, r.n, iv0, iv1);
+    rangeQ(r.U, r.DU, q.rDU, 0, int64_t(128) * (q.srcW - 1) - 1, r.n, iu0, iu1);
+    rangeQ(r.V, r.DV, q.rDV, 0, int64_t(128) * (q.srcH - 1) - 1, r.n, iv0, iv1);
     r.innerBegin = std::max(iu0, iv0);
     r.innerEnd = std::min(iu1, iv1);
     if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;

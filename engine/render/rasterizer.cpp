@@ -47,15 +47,45 @@ const WeightTables& weights() {
     return t;
 }
 
-// One bilinear sample as four i32 lanes (r, g, b, a); all four taps must be inside.
-inline __m128i bilinear(const WeightTables& W, const uint8_t* base, ptrdiff_t stride, int64_t U, int64_t V) {
+// The two texel pairs (top row, bottom row) of one sample, and its weights.
+struct Taps {
+    __m128i top, bot;  // 8 bytes each: left and right texel
+    const __m128i* wy;
+    const __m128i* wx;
+};
+
+// All four taps inside the picture.
+inline Taps taps(const WeightTables& W, const uint8_t* base, ptrdiff_t stride, int64_t U, int64_t V) {
     const int64_t qu = U >> 25, qv = V >> 25;
     const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4;
-    const __m128i top = load2x16(p), bot = load2x16(p + stride);
+    return {_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), &W.vertical[qv & 127],
+            &W.horizontal[qu & 127]};
+}
+
+// Taps outside the w x h picture read as transparent.
+inline Taps tapsChecked(const WeightTables& W, const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U,
+                        int64_t V) {
+    const int64_t qu = U >> 25, qv = V >> 25;
+    const int64_t i0 = qu >> 7, j0 = qv >> 7;
+    uint32_t t[2][2] = {};
+    for (int dj = 0; dj < 2; ++dj) {
+        if (j0 + dj < 0 || j0 + dj >= h) continue;
+        for (int di = 0; di < 2; ++di)
+            if (i0 + di >= 0 && i0 + di < w) std::memcpy(&t[dj][di], base + (j0 + dj) * stride + (i0 + di) * 4, 4);
+    }
+    auto pair = [](uint32_t l, uint32_t r) { return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(l)), _mm_cvtsi32_si128(int(r))); };
+    return {pair(t[0][0], t[0][1]), pair(t[1][0], t[1][1]), &W.vertical[qv & 127], &W.horizontal[qu & 127]};
+}
+
+// One bilinear sample as four i32 lanes (r, g, b, a).
+inline __m128i bilinear(const Taps& t) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(t.top, zero), bot = _mm_unpacklo_epi8(t.bot, zero);
     // top * (128 - wy) + bot * wy, without leaving 16 bits
-    const __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7), _mm_mullo_epi16(_mm_sub_epi16(bot, top), W.vertical[qv & 127]));
+    const __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7), _mm_mullo_epi16(_mm_sub_epi16(bot, top), *t.wy));
     const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));  // left/right per channel
-    const __m128i s = _mm_madd_epi16(pairs, W.horizontal[qu & 127]);
+    const __m128i s = _mm_madd_epi16(pairs, *t.wx);
     return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(8192)), 14);
 }
 
@@ -73,32 +103,24 @@ void bilinearSpan(uint8_t* d, const uint8_t* cl, int n, const uint8_t* base, ptr
     const __m128i fv = factors16(f), zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128i a = bilinear(W, base, stride, U, V);
-        const __m128i b = bilinear(W, base, stride, U + DU, V + DV);
-        const __m128i c = bilinear(W, base, stride, U + 2 * DU, V + 2 * DV);
-        const __m128i e = bilinear(W, base, stride, U + 3 * DU, V + 3 * DV);
+        const Taps t0 = taps(W, base, stride, U, V), t1 = taps(W, base, stride, U + DU, V + DV);
+        const Taps t2 = taps(W, base, stride, U + 2 * DU, V + 2 * DV), t3 = taps(W, base, stride, U + 3 * DU, V + 3 * DV);
         U += 4 * DU;
         V += 4 * DV;
-        const __m128i lo = paint16<kMod, kClip>(_mm_packs_epi32(a, b), fv, cl, i);
-        const __m128i hi = paint16<kMod, kClip>(_mm_packs_epi32(c, e), fv, cl, i + 2);
         // Transparent texels (a sprite's surround) leave the target alone.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(lo, hi), zero)) == 0xFFFF) continue;
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(t0.top, t0.bot), _mm_or_si128(t1.top, t1.bot)),
+                                         _mm_or_si128(_mm_or_si128(t2.top, t2.bot), _mm_or_si128(t3.top, t3.bot)));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) & 0xFF) == 0xFF) continue;
+        const __m128i lo = paint16<kMod, kClip>(_mm_packs_epi32(bilinear(t0), bilinear(t1)), fv, cl, i);
+        const __m128i hi = paint16<kMod, kClip>(_mm_packs_epi32(bilinear(t2), bilinear(t3)), fv, cl, i + 2);
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
         const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
         const __m128i outHi = over16(hi, _mm_unpackhi_epi8(dst, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(outLo, outHi));
     }
     for (; i < n; ++i, U += DU, V += DV) {
-        // Same formula, one pixel.
-        uint32_t s[4];
-        const int64_t qu = U >> 25, qv = V >> 25;
-        const uint8_t* p = base + (qv >> 7) * stride + (qu >> 7) * 4;
-        const int wx = int(qu & 127), wy = int(qv & 127);
-        for (int ch = 0; ch < 4; ++ch) {
-            int v0 = (p[ch] << 7) + (p[stride + ch] - p[ch]) * wy;
-            int v1 = (p[4 + ch] << 7) + (p[stride + 4 + ch] - p[4 + ch]) * wy;
-            s[ch] = uint32_t((v0 * (128 - wx) + v1 * wx + 8192) >> 14);
-        }
+        alignas(16) uint32_t s[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(s), bilinear(taps(W, base, stride, U, V)));
         paintPixel(d + 4 * i, s, f, kMod, kClip ? cl[i] : 255);
     }
 }
@@ -135,9 +157,10 @@ void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcO
 
 void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs, const uint8_t* base,
                 ptrdiff_t stride, int w, int h, const Factors& f, bool mod) {
+    const WeightTables& W = weights();
     for (int k = k0; k < k1; ++k) {
-        uint32_t s[4];
-        sampleChecked(base, stride, w, h, rs.U + k * rs.DU, rs.V + k * rs.DV, s);
+        alignas(16) uint32_t s[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(s), bilinear(tapsChecked(W, base, stride, w, h, rs.U + k * rs.DU, rs.V + k * rs.DV)));
         if (s[3] == 0) continue;
         paintPixel(d + 4 * k, s, f, mod, cl ? cl[k] : 255);
     }

@@ -75,11 +75,9 @@ void rasterize(Target& t, const Image& src, const Vec2 v[3], const Vec2 uv[3], c
     }
     const int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area2 == 0) return;
-    int order[3] = {0, 1, 2};
     if (area2 < 0) {
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
-        std::swap(order[1], order[2]);
     }
     const Edge e[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
                        makeEdge(X[2], Y[2], X[0], Y[0])};
@@ -89,7 +87,7 @@ void rasterize(Target& t, const Image& src, const Vec2 v[3], const Vec2 uv[3], c
     if (t0 > t1) return;
     const int64_t sMin = int64_t(t.x0) * 4, sMax = int64_t(t.x0 + t.w) * 4 - 1;
 
-    // Barycentrics of a pixel centre, in the triangle's original vertex order.
+    // Barycentrics of a pixel centre, in the caller's vertex order (uv, colour).
     const double ax = v[0].x, ay = v[0].y;
     const double e1x = double(v[1].x) - ax, e1y = double(v[1].y) - ay;
     const double e2x = double(v[2].x) - ax, e2y = double(v[2].y) - ay;
@@ -98,7 +96,6 @@ void rasterize(Target& t, const Image& src, const Vec2 v[3], const Vec2 uv[3], c
 
     float tint[3] = {clamp01(paint.tint.r), clamp01(paint.tint.g), clamp01(paint.tint.b)};
     const float opacity = clamp01(paint.opacity);
-    (void)order;
 
     const int pyFirst = int(t0 >> 2), pyLast = int(t1 >> 2);
     for (int py = pyFirst; py <= pyLast; ++py) {

@@ -67,7 +67,7 @@ bool DesktopHost::open(const DesktopSettings& settings) {
 }
 
 void DesktopHost::enterBackground() {
-    if (background_) return;
+    if (background_ || !app_) return;
     background_ = true;
     if (auto t = touch_.cancel()) {
         eng::Director::getInstance()->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
@@ -76,7 +76,7 @@ void DesktopHost::enterBackground() {
 }
 
 void DesktopHost::enterForeground() {
-    if (!background_) return;
+    if (!background_ || !app_) return;
     background_ = false;
     app_->applicationWillEnterForeground();
 }

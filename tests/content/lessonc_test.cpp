@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "engine/io/image_codec.h"
 
 namespace {
 
@@ -118,7 +122,7 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
         {"hurried pen", lessonWith(R"({ "type": 2, "start": [500, 200], "points": [[600, 200]], "time": 0.2 })"),
          "time 0.2 is outside"},
         {"arc longer than its turn", lessonWith(R"({ "type": 4, "start": [568, 260], "points": [[40, 40]], "angle": 0, "time": 2, "endTime": 3 })"),
-         "endTime 3 must be at most time 2"},
+         "endTime 3 must be less than time 2"},
         {"hurried arc", lessonWith(R"({ "type": 4, "start": [568, 260], "points": [[40, 40]], "angle": 0, "time": 2, "endTime": 0.3 })"),
          "endTime 0.3 is outside"},
         {"empty step", R"({ "title": "Test", "steps": [ { "strokes": [ { "type": 3, "points": [[500, 200], [600, 200]], "time": 2 } ] }, { "strokes": [] } ] })",
@@ -183,21 +187,36 @@ TEST_F(Lessonc, WritesEveryFileOfALessonAndDropsLeftoversOfALongerVersion) {
     EXPECT_NE(plist.find("<key>type</key>\n\t\t\t<integer>2</integer>"), std::string::npos) << plist.substr(0, 400);
 }
 
+// Pictures compare by their pixels, so a change in the PNG encoder's bytes
+// alone does not count as stale content.
+bool sameContent(const fs::path& a, const fs::path& b) {
+    if (a.extension() != ".png") return readFile(a) == readFile(b);
+    eng::Image ia, ib;
+    std::string err;
+    if (!eng::codec::loadFile(a.string(), ia, &err) || !eng::codec::loadFile(b.string(), ib, &err)) return false;
+    return ia.width == ib.width && ia.height == ib.height && ia.pixels == ib.pixels;
+}
+
+std::vector<fs::path> filesUnder(const fs::path& root) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 TEST_F(Lessonc, CommittedLessonFilesAreWhatTheSourcesMake) {
     TempDir res;
     Result r = run("--source '" + std::string(DS_SOURCE_DIR) + "/content/lessons' --res '" + res.path().string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     const fs::path committed = fs::path(DS_SOURCE_DIR) / "res";
-    int compared = 0;
-    for (const auto& e : fs::recursive_directory_iterator(res.path())) {
-        if (!e.is_regular_file()) continue;
-        fs::path rel = fs::relative(e.path(), res.path());
+    const std::vector<fs::path> made = filesUnder(res.path());
+    EXPECT_GT(made.size(), 36u * 5);
+    for (const fs::path& rel : made) {
         ASSERT_TRUE(fs::exists(committed / rel)) << rel << " is not committed: run scripts/build-lessons.sh";
-        EXPECT_TRUE(readFile(e.path()) == readFile(committed / rel)) << rel << " differs: run scripts/build-lessons.sh";
-        ++compared;
+        EXPECT_TRUE(sameContent(res.path() / rel, committed / rel)) << rel << " differs: run scripts/build-lessons.sh";
     }
-    EXPECT_GT(compared, 36 * 5);
-    // Nothing numbered in the lesson folders that the sources no longer make.
+    // Nothing in the lesson folders that the sources no longer make.
     for (int c = 1; c <= 6; ++c)
         for (int l = 1; l <= 6; ++l)
             for (std::string dir : {"iearnDrawing/", "iearnDrawing/drawing/", "colourAndFreeDrawing/"}) {
@@ -208,6 +227,16 @@ TEST_F(Lessonc, CommittedLessonFilesAreWhatTheSourcesMake) {
                     EXPECT_TRUE(fs::exists(res.path() / rel)) << rel << " is stale: run scripts/build-lessons.sh";
                 }
             }
+}
+
+TEST_F(Lessonc, TwoRunsGiveByteIdenticalFiles) {
+    TempDir a, b;
+    const std::string src = "--source '" + std::string(DS_SOURCE_DIR) + "/content/lessons' --res '";
+    ASSERT_EQ(run(src + a.path().string() + "'").status, 0);
+    ASSERT_EQ(run(src + b.path().string() + "'").status, 0);
+    const std::vector<fs::path> files = filesUnder(a.path());
+    ASSERT_EQ(files, filesUnder(b.path()));
+    for (const fs::path& rel : files) EXPECT_TRUE(readFile(a.path() / rel) == readFile(b.path() / rel)) << rel;
 }
 
 }  // namespace

@@ -105,8 +105,12 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
         if (s.endTime < kMinTime || s.endTime > kMaxTime)
             return fail(w, "endTime " + fmt(s.endTime) + " is outside " + fmt(kMinTime) + ".." + fmt(kMaxTime) + " s",
                         error);
-        if (s.endTime > s.time)
-            return fail(w, "endTime " + fmt(s.endTime) + " must be at most time " + fmt(s.time), error);
+        // At endTime == time the arc's end and the cut-off would race for the
+        // same frame; a whole turn is type 1.
+        if (s.endTime >= s.time)
+            return fail(w, "endTime " + fmt(s.endTime) + " must be less than time " + fmt(s.time) +
+                               " (a whole ellipse is type 1)",
+                        error);
         if (s.time > kMaxTurnTime)
             return fail(w, "time " + fmt(s.time) + " is above " + fmt(kMaxTurnTime) + " s (an arc of less than 1/" +
                                fmt(kMaxTurnTime / kMinTime) + " turn)",

@@ -1,0 +1,88 @@
+#pragma once
+// The colouring scene and the free-drawing scene: one layer in two modes.
+// Colouring mode ("ColourScene") shows a lesson's line picture over the
+// paper and paints inside its regions; any other mode name is free drawing
+// on a blank paper, with stickers.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/math.h"
+#include "engine/base/ref.h"
+#include "engine/input/touch.h"
+#include "engine/scene/draw_node.h"
+#include "engine/scene/motion_streak.h"
+#include "engine/scene/particle_effect.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/sprite.h"
+#include "engine/ui/widget.h"
+
+class ColourAndFreeDrawingScene : public eng::Layer {
+public:
+    // A scene holding only this layer, built for the mode and lesson path;
+    // null when building fails.
+    static eng::RefPtr<eng::Scene> createScene(std::string modeName, std::string lessonPath);
+
+    ColourAndFreeDrawingScene();
+    ~ColourAndFreeDrawingScene() override;
+    bool init() override;
+
+    // The touch listener's handlers.
+    bool onTouchBegan(eng::Touch* touch);
+    void onTouchMoved(eng::Touch* touch);
+    void onTouchEnded(eng::Touch* touch);
+
+    // The lesson's outline pictures and its (invisible) region pictures.
+    void createImg();
+    // A colour given on the 0..255 scale, brought to 0..1.
+    static eng::Color4F col4FConversioncol4B(const eng::Color4F& colour);
+    void createCloud();
+    // Pulses the current tool (crayon, brush or eraser) and calms the others.
+    void tempToolAction();
+    // Every 0.1 s: pauses the drawing sound when the finger has not moved since the last tick.
+    void dingshiqi(float delta);
+    void btnCallback(eng::Ref* sender, eng::TouchEventType phase);
+
+    static constexpr const char* kColourMode = "ColourScene";
+    static constexpr const char* kSceneFile = "colourAndFreeDrawing/ColourAndFreeDrawingScene.csb";
+    static constexpr const char* kDrawSound = "sounds/draw.mp3";
+    static constexpr float kSoundTimerSeconds = 0.1f;
+
+    // Fields, in this order; see the constructor for their starting values.
+    std::string modeName;
+    eng::Size screenSize;
+    eng::Node* rootNode = nullptr;
+    eng::Sprite* canvas = nullptr;
+    std::string lessonPath;
+    std::vector<eng::RefPtr<eng::Sprite>> regionSprites;
+    std::vector<eng::RefPtr<eng::DrawNode>> strokes;
+    std::vector<eng::RefPtr<eng::DrawNode>> undoneStrokes;
+    eng::Sprite* crayonTool = nullptr;
+    eng::Sprite* brushTool = nullptr;
+    eng::Sprite* paintBucketTool = nullptr;
+    eng::Sprite* eraserTool = nullptr;
+    eng::Sprite* chartletTool = nullptr;
+    std::array<eng::Color4F, 16> crayonColours;
+    std::array<eng::Color4F, 16> brushColours;
+    std::array<eng::Color3B, 8> paperColours;
+    int32_t crayonColourNumber = 15;
+    int32_t brushColourNumber = 15;
+    int32_t paperColourNumber = 1;
+    eng::Sprite* currentTool = nullptr;
+    std::vector<eng::RefPtr<eng::DrawNode>> eraserStrokes;
+    std::vector<std::vector<eng::Vec2>> eraserStrokeStarts;
+    std::vector<std::vector<eng::Vec2>> eraserStrokeEnds;
+    std::vector<eng::Vec2> strokeStarts;
+    std::vector<eng::Vec2> strokeEnds;
+    eng::Node* sizeBar = nullptr;
+    // Retained: the sticker's draw node may be removed (clear) while it is dragged.
+    eng::RefPtr<eng::Sprite> draggedSticker;
+    uint32_t drawSoundId = 0;
+    eng::Vec2 lastTouchPoint;
+    eng::Vec2 tickTouchPoint;
+    eng::RefPtr<eng::MotionStreak> trail;
+    // Retained: the effect may remove itself when it finishes while the touch
+    // still lasts, and the touch's end removes it again.
+    eng::RefPtr<eng::ParticleEffect> sparkle;
+};

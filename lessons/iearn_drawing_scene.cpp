@@ -1,0 +1,147 @@
+#include "lessons/iearn_drawing_scene.h"
+
+#include <new>
+
+#if __has_include("colouring/colour_and_free_drawing_scene.h")  // HUB-TEMP until the colouring scene lands
+#include "colouring/colour_and_free_drawing_scene.h"
+#define HUB_HAS_COLOURING 1
+#endif
+#include "engine/base/log.h"
+#include "engine/scene/director.h"
+#include "engine/studio/scene_file.h"
+#include "shell/furniture.h"
+
+namespace {
+
+constexpr const char* kTag = "IearnDrawingScene";
+constexpr const char* kSceneFile = "iearnDrawing/IearnDrawingScene.csb";
+constexpr float kOnScreenX = 0;
+constexpr float kOffScreenX = 1136;  // one canvas width to the right
+
+eng::RefPtr<eng::Scene> noLessonList(int32_t categoryNumber) {
+    eng::log(kTag, "no lesson list yet for category %d; staying in the lesson", int(categoryNumber));
+    return nullptr;
+}
+
+IearnDrawingScene::LessonListFactory& lessonListFactory() {
+    static IearnDrawingScene::LessonListFactory factory = noLessonList;
+    return factory;
+}
+
+// Ends the pulse the demonstration's ending may have started.
+void calmDrawingButton(eng::Node* root) {
+    if (eng::Node* drawing = root->getChildByName("drawing")) {
+        drawing->stopAllActions();
+        drawing->setScale(1);
+    }
+}
+
+}  // namespace
+
+void IearnDrawingScene::setLessonListFactory(LessonListFactory factory) {
+    lessonListFactory() = factory ? std::move(factory) : LessonListFactory(noLessonList);
+}
+
+eng::RefPtr<eng::Scene> IearnDrawingScene::createScene(int32_t categoryNumber, const std::string& lessonPath) {
+    auto scene = eng::Scene::create();
+    eng::RefPtr<IearnDrawingScene> layer(new (std::nothrow) IearnDrawingScene());
+    if (!scene || !layer) return nullptr;
+    layer->categoryNumber = categoryNumber;
+    layer->lessonPath = lessonPath;
+    if (!layer->init()) return nullptr;
+    scene->addChild(layer);
+    return scene;
+}
+
+bool IearnDrawingScene::init() {
+    if (!Layer::init()) return false;
+    visibleSize = eng::Director::getInstance()->getVisibleSize();
+    return load();
+}
+
+bool IearnDrawingScene::load() {
+    rootNode = eng::loadSceneFile(kSceneFile);
+    if (!rootNode) {
+        eng::logError(kTag, "cannot load '%s'; the lesson '%s' cannot open", kSceneFile, lessonPath.c_str());
+        return false;
+    }
+    addChild(rootNode);
+
+    // The root owns the buttons and this layer owns the root: the handler
+    // never outlives the layer.
+    wireButtons(rootNode.get(), {"return", "demonstration", "drawing", "coloring"},
+                [this](eng::Ref* sender, eng::TouchEventType phase) { btnCallback(sender, phase); });
+
+    // Both layers go in after the scene file's own children: above the board,
+    // and the demonstration finds the "drawing" button beside it.
+    if (auto demo = DemonstrationLayer::createScene(lessonPath)) {
+        rootNode->addChild(demo);
+        demonstration = demo.get();
+    } else {
+        eng::logError(kTag, "the demonstration of '%s' cannot be built", lessonPath.c_str());
+    }
+    if (auto trace = DrawingLayer::createScene(lessonPath, rootNode.get())) {
+        rootNode->addChild(trace);
+        trace->setPositionX(kOffScreenX);
+        tracing = trace.get();
+    } else {
+        eng::logError(kTag, "the tracing of '%s' cannot be built", lessonPath.c_str());
+    }
+
+    placeBackground(rootNode.get());
+    createCloud();
+    return true;
+}
+
+void IearnDrawingScene::createCloud() {
+    ::createCloud(rootNode.get());
+}
+
+void IearnDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
+    if (phase != eng::TouchEventType::Ended) return;
+    playClickSound();
+    const std::string name = senderName(sender);
+    if (name == "return") {
+        if (auto list = lessonListFactory()(categoryNumber)) eng::Director::getInstance()->replaceScene(list);
+    } else if (name == "demonstration") {
+        eng::log(kTag, "demonstration");
+        restartDemonstration();
+    } else if (name == "drawing") {
+        eng::log(kTag, "drawing");
+        showTracing();
+    } else if (name == "coloring") {
+        auto colouring = 
+#ifdef HUB_HAS_COLOURING
+            ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
+#else
+            eng::RefPtr<eng::Scene>();
+#endif
+        if (!colouring) {
+            eng::logError(kTag, "the colouring scene of '%s' cannot be built; staying here", lessonPath.c_str());
+            return;
+        }
+        eng::Director::getInstance()->replaceScene(colouring);
+    }
+}
+
+void IearnDrawingScene::showTracing() {
+    if (tracing) tracing->setPositionX(kOnScreenX);
+    if (demonstration) demonstration->setPositionX(kOffScreenX);
+    calmDrawingButton(rootNode.get());
+}
+
+void IearnDrawingScene::restartDemonstration() {
+    if (demonstration) demonstration->setPositionX(kOnScreenX);
+    if (tracing) tracing->setPositionX(kOffScreenX);
+    calmDrawingButton(rootNode.get());
+    // A fresh layer: the demonstration starts over from step 1 with empty drawings.
+    if (demonstration) rootNode->removeChild(demonstration);
+    demonstration = nullptr;
+    if (auto demo = DemonstrationLayer::createScene(lessonPath)) {
+        rootNode->addChild(demo);
+        demonstration = demo.get();
+    } else {
+        eng::logError(kTag, "the demonstration of '%s' cannot be rebuilt", lessonPath.c_str());
+    }
+    if (tracing) tracing->setPositionX(kOffScreenX);
+}
