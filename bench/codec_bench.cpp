@@ -20,11 +20,11 @@ namespace {
 
 constexpr int kW = 1136, kH = 640;
 
-// Sky gradient, a sun with a soft rim, hills, a striped house and a little
-// grain: what the colouring scene saves and the game loads.
-const Image& picture() {
-    static const Image img = [] {
-        Image im(kW, kH);
+// Sky gradient, a sun with a soft rim, hills and a striped house: what the
+// colouring scene saves and the game loads; optionally with grain.
+Image makePicture(bool withGrain) {
+    Image im(kW, kH);
+    {
         uint32_t s = 12345;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
@@ -39,17 +39,23 @@ const Image& picture() {
                     r = stripe ? 200 : 180; g = stripe ? 60 : 40; b = 50;
                 }
                 s = s * 1664525u + 1013904223u;
-                const float grain = float(int(s >> 29) - 4) * 0.75f;
+                const float grain = withGrain ? float(int(s >> 29) - 4) * 0.75f : 0.0f;
                 uint8_t* p = im.row(y) + 4 * x;
                 p[0] = uint8_t(std::clamp(r + grain, 0.0f, 255.0f));
                 p[1] = uint8_t(std::clamp(g + grain, 0.0f, 255.0f));
                 p[2] = uint8_t(std::clamp(b + grain, 0.0f, 255.0f));
                 p[3] = 255;
             }
-        im.opaque = true;
-        return im;
-    }();
-    return img;
+    }
+    im.opaque = true;
+    return im;
+}
+
+// 0: clean art (what the game's pictures and saved drawings are); 1: with a
+// little grain, a harder case for the compressor.
+const Image& picture(bool grain) {
+    static const Image images[2] = {makePicture(false), makePicture(true)};
+    return images[grain];
 }
 
 void collect(void* ctx, void* data, int size) {
@@ -60,23 +66,24 @@ void collect(void* ctx, void* data, int size) {
 void BM_EncodePng(benchmark::State& state) {
     std::vector<uint8_t> png;
     for (auto _ : state) {
-        codec::encodePng(picture(), png);
+        codec::encodePng(picture(state.range(0) != 0), png);
         benchmark::DoNotOptimize(png.data());
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
     state.counters["bytes"] = double(png.size());
 }
-BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodePng(benchmark::State& state) {
     std::vector<uint8_t> png;
+    const Image& pic = picture(state.range(1) != 0);
     if (state.range(0) == 0) {
-        codec::encodePng(picture(), png);  // ours: RGBA, Up filter
+        codec::encodePng(pic, png);  // ours: Up filter
     } else {
         // Another writer's file: RGB, a filter chosen per row (mostly Paeth).
         std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
         for (size_t i = 0; i < size_t(kW) * kH; ++i)
-            for (int c = 0; c < 3; ++c) rgb[3 * i + c] = picture().pixels[4 * i + c];
+            for (int c = 0; c < 3; ++c) rgb[3 * i + c] = pic.pixels[4 * i + c];
         stbi_write_png_to_func(collect, &png, kW, kH, 3, rgb.data(), kW * 3);
     }
     Image out;
@@ -88,12 +95,13 @@ void BM_DecodePng(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kW * kH);
     state.counters["bytes"] = double(png.size());
 }
-// 0: a file from encodePng; 1: an RGB file from stb_image_write.
-BENCHMARK(BM_DecodePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// First: 0 a file from encodePng, 1 a file from stb_image_write (a filter
+// chosen per row); second: grain.
+BENCHMARK(BM_DecodePng)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 void BM_DecodeJpeg(benchmark::State& state) {
     std::vector<uint8_t> jpg;
-    stbi_write_jpg_to_func(collect, &jpg, kW, kH, 4, picture().pixels.data(), 90);
+    stbi_write_jpg_to_func(collect, &jpg, kW, kH, 4, picture(false).pixels.data(), 90);
     Image out;
     for (auto _ : state) {
         std::string error;

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#if __has_include("colouring/colour_and_free_drawing_scene.h")  // HUB-TEMP until the colouring scene lands
 #include "colouring/colour_and_free_drawing_scene.h"
-#define HUB_HAS_COLOURING 1
-#endif
 #include "engine/actions/actions.h"
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
@@ -197,12 +194,7 @@ void DrawingLayer::finish() {
         addChild(last);
     }
     runAction(eng::Sequence::create(eng::DelayTime::create(kFinishSeconds), eng::CallFunc::create([this] {
-        auto colouring = 
-#ifdef HUB_HAS_COLOURING
-            ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
-#else
-            eng::RefPtr<eng::Scene>();
-#endif
+        auto colouring = ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
         if (!colouring) {
             eng::logError(kTag, "the colouring scene of '%s' cannot be built; staying here", lessonPath.c_str());
             return;

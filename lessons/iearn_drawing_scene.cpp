@@ -2,10 +2,7 @@
 
 #include <new>
 
-#if __has_include("colouring/colour_and_free_drawing_scene.h")  // HUB-TEMP until the colouring scene lands
 #include "colouring/colour_and_free_drawing_scene.h"
-#define HUB_HAS_COLOURING 1
-#endif
 #include "engine/base/log.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
@@ -110,12 +107,7 @@ void IearnDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase)
         eng::log(kTag, "drawing");
         showTracing();
     } else if (name == "coloring") {
-        auto colouring = 
-#ifdef HUB_HAS_COLOURING
-            ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
-#else
-            eng::RefPtr<eng::Scene>();
-#endif
+        auto colouring = ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
         if (!colouring) {
             eng::logError(kTag, "the colouring scene of '%s' cannot be built; staying here", lessonPath.c_str());
             return;

@@ -400,31 +400,50 @@ bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string* error
 
 // ---- PNG writing ----
 
-// Filters chosen per image; Up is what measured best for our pictures
-// (painted areas and gradients) against Sub and Paeth at the fast level.
+// Up with the fastest deflate level measured best here on pictures of
+// painted areas and gradients: Sub, Average and Paeth were no faster to
+// deflate, Paeth costs more to compute, and higher levels buy a few percent
+// of size for twice the time.
 enum class Filter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 constexpr Filter kFilter = Filter::Up;
-constexpr int kLevel = 2;
+constexpr int kLevel = 1;
 
-void filterRow(Filter f, uint8_t* out, const uint8_t* cur, const uint8_t* prev, size_t n) {
+void filterRow(Filter f, uint8_t* out, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
     out[0] = uint8_t(f);
     ++out;
     switch (f) {
     case Filter::None: std::memcpy(out, cur, n); break;
     case Filter::Sub:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (i >= 4 ? cur[i - 4] : 0));
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
         break;
     case Filter::Up:
         for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
         break;
     case Filter::Average:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (((i >= 4 ? cur[i - 4] : 0) + prev[i]) >> 1));
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (((i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1));
         break;
     case Filter::Paeth:
         for (size_t i = 0; i < n; ++i)
-            out[i] = uint8_t(cur[i] - paeth(i >= 4 ? cur[i - 4] : 0, prev[i], i >= 4 ? prev[i - 4] : 0));
+            out[i] = uint8_t(cur[i] - paeth(i >= bpp ? cur[i - bpp] : 0, prev[i], i >= bpp ? prev[i - bpp] : 0));
         break;
     }
+}
+
+bool allOpaque(const Image& img) {
+    const size_t n = size_t(img.width) * img.height * 4;
+    const uint8_t* p = img.pixels.data();
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
+        __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, b), ones)) & 0x8888) != 0x8888) return false;
+    }
+    for (i += 3; i < n; i += 4)
+        if (p[i] != 255) return false;
+    return true;
 }
 
 void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, size_t len) {
@@ -451,14 +470,27 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out) {
         return false;
     }
     const int w = image.width, h = image.height;
-    const size_t rowBytes = size_t(w) * 4;
-    std::vector<uint8_t> filtered((rowBytes + 1) * h);
-    std::vector<uint8_t> rows(2 * rowBytes, 0);
+    // Without transparency the file is RGB: a quarter less to deflate, and
+    // it reads back as the same opaque picture.
+    const bool rgb = image.opaque || allOpaque(image);
+    const size_t bpp = rgb ? 3 : 4, rowBytes = size_t(w) * bpp;
+    thread_local std::vector<uint8_t> filtered, z, rows;
+    filtered.resize((rowBytes + 1) * h);
+    rows.assign(2 * size_t(w) * 4, 0);
     uint8_t* prev = rows.data();
-    uint8_t* cur = rows.data() + rowBytes;
+    uint8_t* cur = rows.data() + size_t(w) * 4;
     for (int y = 0; y < h; ++y) {
-        unpremultiplyRow(cur, image.row(y), w);
-        filterRow(kFilter, filtered.data() + (rowBytes + 1) * y, cur, prev, rowBytes);
+        const uint8_t* src = image.row(y);
+        if (rgb) {
+            for (int x = 0; x < w; ++x) {
+                cur[3 * x] = src[4 * x];
+                cur[3 * x + 1] = src[4 * x + 1];
+                cur[3 * x + 2] = src[4 * x + 2];
+            }
+        } else {
+            unpremultiplyRow(cur, src, w);
+        }
+        filterRow(kFilter, filtered.data() + (rowBytes + 1) * y, cur, prev, rowBytes, bpp);
         std::swap(prev, cur);
     }
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
@@ -466,7 +498,7 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out) {
         logError(kTag, "cannot encode PNG: out of memory");
         return false;
     }
-    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp.get(), filtered.size()));
+    z.resize(libdeflate_zlib_compress_bound(comp.get(), filtered.size()));
     const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filtered.size(), z.data(), z.size());
     if (zlen == 0 || zlen > 0x7FFFFFFFu) {
         logError(kTag, "cannot encode PNG: compression failed");
@@ -480,7 +512,7 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out) {
     for (int i = 0; i < 2; ++i)
         for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
     ihdr[8] = 8;   // bits per channel
-    ihdr[9] = 6;   // RGBA
+    ihdr[9] = rgb ? 2 : 6;  // RGB or RGBA
     ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, not interlaced
     putChunk(out, "IHDR", ihdr, sizeof ihdr);
     putChunk(out, "IDAT", z.data(), zlen);

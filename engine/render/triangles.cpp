@@ -4,6 +4,7 @@
 // whole list is accumulated first and composited once in its colour.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/pixel_ops.h"
@@ -40,21 +41,40 @@ Edge makeEdge(int64_t xi, int64_t yi, int64_t xj, int64_t yj) {
 struct Accumulator {
     int x0, y0, w, h;
     std::vector<uint8_t>& cov;  // w * h counts, 16 = full
-    std::vector<int> lo, hi;    // touched pixel columns per row, [lo, hi)
+    std::vector<int> lo_, hi_;  // touched pixel columns per row, [lo, hi)
 
-    void add(int py, int sLo, int sHi) {  // samples [sLo, sHi] of pixel row py
-        const int pLo = sLo >> 2, pHi = sHi >> 2;
-        uint8_t* row = cov.data() + size_t(py - y0) * w;
-        auto put = [&](int px, int n) { row[px - x0] = uint8_t(std::min(255, row[px - x0] + n)); };
-        if (pLo == pHi) {
-            put(pLo, sHi - sLo + 1);
-        } else {
-            put(pLo, 4 - (sLo & 3));
-            for (int px = pLo + 1; px < pHi; ++px) put(px, 4);
-            put(pHi, (sHi & 3) + 1);
+    // The four sample rows of pixel row py, each covering samples [lo, hi]
+    // (empty when lo > hi). Pixels covered in all four rows take 16 at once.
+    void addRow(int py, const int64_t lo[4], const int64_t hi[4]) {
+        int64_t pMin = INT64_MAX, pMax = INT64_MIN, L = INT64_MIN, H = INT64_MAX;
+        bool allRows = true;
+        for (int j = 0; j < 4; ++j) {
+            if (lo[j] > hi[j]) { allRows = false; continue; }
+            pMin = std::min(pMin, lo[j] >> 2);
+            pMax = std::max(pMax, hi[j] >> 2);
+            L = std::max(L, lo[j]);
+            H = std::min(H, hi[j]);
         }
-        lo[py - y0] = std::min(lo[py - y0], pLo);
-        hi[py - y0] = std::max(hi[py - y0], pHi + 1);
+        if (pMin > pMax) return;
+        int64_t fullLo = INT64_MAX, fullHi = INT64_MIN;
+        if (allRows && L <= H) {
+            fullLo = (L + 3) >> 2;
+            fullHi = ((H + 1) >> 2) - 1;
+        }
+        uint8_t* row = cov.data() + size_t(py - y0) * w;
+        for (int64_t px = pMin; px <= pMax; ++px) {
+            uint8_t& c = row[px - x0];
+            if (px >= fullLo && px <= fullHi) {
+                c = uint8_t(std::min(255, c + 16));
+                continue;
+            }
+            int n = 0;
+            for (int j = 0; j < 4; ++j)
+                if (lo[j] <= hi[j]) n += int(std::max<int64_t>(0, std::min(hi[j], 4 * px + 3) - std::max(lo[j], 4 * px) + 1));
+            c = uint8_t(std::min(255, c + n));
+        }
+        lo_[py - y0] = std::min(lo_[py - y0], int(pMin));
+        hi_[py - y0] = std::max(hi_[py - y0], int(pMax) + 1);
     }
 };
 
@@ -72,21 +92,45 @@ void rasterizeTriangle(Accumulator& acc, const Vec2 v[3]) {
     }
     const Edge e[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
                        makeEdge(X[2], Y[2], X[0], Y[0])};
+    const double rA[3] = {e[0].A ? 1.0 / (64.0 * double(e[0].A)) : 0.0, e[1].A ? 1.0 / (64.0 * double(e[1].A)) : 0.0,
+                          e[2].A ? 1.0 / (64.0 * double(e[2].A)) : 0.0};
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     // Sample row t sits at Y = 64 t + 32, sample column s at X = 64 s + 32.
     const int64_t t0 = std::max<int64_t>(ceilDiv(minY - 32, 64), int64_t(acc.y0) * 4);
     const int64_t t1 = std::min<int64_t>(floorDiv(maxY - 32, 64), int64_t(acc.y0 + acc.h) * 4 - 1);
     const int64_t sMin = int64_t(acc.x0) * 4, sMax = int64_t(acc.x0 + acc.w) * 4 - 1;
-    for (int64_t t = t0; t <= t1; ++t) {
-        const int64_t Yt = 64 * t + 32;
-        int64_t lo = sMin, hi = sMax;
-        for (const Edge& ed : e) {
-            const int64_t K = -(32 * ed.A + ed.B * Yt + ed.C);  // need 64 A s >= K
-            if (ed.A > 0) lo = std::max(lo, ceilDiv(K, 64 * ed.A));
-            else if (ed.A < 0) hi = std::min(hi, floorDiv(K, 64 * ed.A));
-            else if (K > 0) { lo = 1; hi = 0; }
+    for (int64_t py = t0 >> 2; py <= t1 >> 2; ++py) {
+        int64_t los[4], his[4];
+        for (int j = 0; j < 4; ++j) {
+            const int64_t t = 4 * py + j;
+            int64_t lo = sMin, hi = sMax;
+            if (t < t0 || t > t1) lo = 1, hi = 0;
+            const int64_t Yt = 64 * t + 32;
+            for (int k = 0; k < 3 && lo <= hi; ++k) {
+                const Edge& ed = e[k];
+                const int64_t K = -(32 * ed.A + ed.B * Yt + ed.C);  // need 64 A s >= K
+                if (ed.A == 0) {
+                    if (K > 0) lo = 1, hi = 0;
+                    continue;
+                }
+                // The bound in double, then settled exactly (cheaper than a
+                // 64-bit division per edge and sample row).
+                const int64_t a64 = 64 * ed.A;
+                int64_t sb = int64_t(std::floor(double(K) * rA[k]));
+                if (ed.A > 0) {  // s >= ceil(K / a64)
+                    while (a64 * sb < K) ++sb;
+                    while (a64 * (sb - 1) >= K) --sb;
+                    lo = std::max(lo, sb);
+                } else {  // s <= floor(K / a64)
+                    while (a64 * sb < K) --sb;
+                    while (a64 * (sb + 1) >= K) ++sb;
+                    hi = std::min(hi, sb);
+                }
+            }
+            los[j] = lo;
+            his[j] = hi;
         }
-        if (lo <= hi) acc.add(int(t >> 2), int(lo), int(hi));
+        acc.addRow(int(py), los, his);
     }
 }
 
@@ -131,12 +175,20 @@ void fillTriangles(Image& dst, const Vec2* pts, size_t count, Color4F color, con
 
     static const uint8_t kCoverage[17] = {0, 16, 32, 48, 64, 80, 96, 112, 128, 143, 159, 175, 191, 207, 223, 239, 255};
     for (int y = y0; y < y1; ++y) {
-        const int lo = acc.lo[y - y0], hi = acc.hi[y - y0];
+        const int lo = acc.lo_[y - y0], hi = acc.hi_[y - y0];
         if (lo >= hi) continue;
         uint8_t* counts = scratch.data() + size_t(y - y0) * acc.w;
         uint8_t* d = dst.row(y);
         const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width : nullptr;
         for (int x = lo; x < hi; ++x) {
+            // Scattered small triangles (particles) leave long empty runs.
+            if (((x - x0) & 15) == 0 && x + 16 <= hi) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + (x - x0)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_setzero_si128())) == 0xFFFF) {
+                    x += 15;
+                    continue;
+                }
+            }
             uint32_t m = kCoverage[std::min<int>(counts[x - x0], 16)];
             counts[x - x0] = 0;
             if (cl) m = div255(m * cl[x]);

@@ -8,7 +8,7 @@
 // source means no file is touched and the exit status is 1 (--partial skips
 // missing sources, for work in progress).
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>

@@ -179,6 +179,9 @@ struct CutCase {
     float turns;  // of each arc
     int framesPerArc;
 };
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << "time " << c.time << ", end time " << c.endTime << " (arcs of " << c.turns << " turn)";
+}
 
 class PartialEllipse : public DemoTest, public ::testing::WithParamInterface<CutCase> {};
 
@@ -302,6 +305,7 @@ struct PulseCase {
     float layerX;  // where the hub has put the layer when the demonstration ends
     bool pulses;
 };
+void PrintTo(const PulseCase& c, std::ostream* os) { *os << c.name; }
 
 class DrawingButton : public DemoTest, public ::testing::WithParamInterface<PulseCase> {};
 
@@ -358,6 +362,7 @@ struct EmptyStepsCase {
     int endFrame;                 // the frame the ending comes on
     std::vector<int> stepOnFrame;  // stepNumber after frames 0 (built), 36, 37
 };
+void PrintTo(const EmptyStepsCase& c, std::ostream* os) { *os << c.name; }
 
 class EmptySteps : public DemoTest, public ::testing::WithParamInterface<EmptyStepsCase> {};
 

@@ -1,0 +1,273 @@
+#include "colouring/colour_and_free_drawing_scene.h"
+
+#include <new>
+#include <utility>
+
+#include "engine/actions/basic_actions.h"
+#include "engine/actions/transform_actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/base/log.h"
+#include "engine/io/file_utils.h"
+#include "engine/scene/director.h"
+#include "engine/studio/scene_file.h"
+#include "shell/furniture.h"
+
+namespace {
+
+const char* kTag = "ColourAndFreeDrawingScene";
+
+// 0..255 red, green, blue of the crayon, brush and paper colours; the
+// colour numbers used everywhere are these indices + 1.
+constexpr int kCrayonRgb[16][3] = {
+    {255, 229, 69}, {255, 173, 8}, {246, 142, 68}, {250, 105, 0}, {170, 15, 41},  {254, 67, 101},
+    {154, 205, 236}, {0, 168, 175}, {16, 127, 201}, {112, 61, 111}, {64, 103, 31}, {101, 165, 18},
+    {162, 189, 21}, {99, 59, 28},  {38, 28, 38},   {188, 189, 172},
+};
+constexpr int kBrushRgb[16][3] = {
+    {255, 255, 0}, {255, 174, 0}, {255, 108, 0}, {255, 0, 0},   {190, 0, 0},   {255, 0, 114},
+    {162, 0, 255}, {90, 0, 240},  {0, 24, 255},  {0, 186, 255}, {0, 255, 252}, {0, 255, 174},
+    {0, 255, 6},   {203, 255, 64}, {91, 98, 103}, {111, 74, 17},
+};
+constexpr uint8_t kPaperRgb[8][3] = {
+    {255, 255, 255}, {187, 244, 248}, {255, 226, 171}, {213, 255, 171},
+    {196, 196, 196}, {255, 212, 236}, {220, 197, 255}, {0, 0, 0},
+};
+
+// Tool windows carry this tag; the first such child of the root is the open one.
+constexpr int kToolWindowTag = 10000;
+
+constexpr float kTrailFadeSeconds = 0.3f;
+constexpr float kTrailMinSegment = 1.0f;
+constexpr float kTrailWidth = 20.0f;
+constexpr const char* kTrailPicture = "steak.png";
+constexpr int kTrailZOrder = 10;
+constexpr int kOutlineZOrder = 2;
+
+constexpr float kToolPulseSeconds = 0.5f;
+constexpr float kToolPulseScale = 1.1f;
+
+eng::Sprite* spriteChild(eng::Node* root, const char* name) {
+    auto* s = dynamic_cast<eng::Sprite*>(root->getChildByName(name));
+    if (!s) eng::logError(kTag, "the scene file has no sprite \"%s\"", name);
+    return s;
+}
+
+}  // namespace
+
+eng::RefPtr<eng::Scene> ColourAndFreeDrawingScene::createScene(std::string modeName, std::string lessonPath) {
+    eng::RefPtr<eng::Scene> scene = eng::Scene::create();
+    if (!scene) return nullptr;
+    eng::RefPtr<ColourAndFreeDrawingScene> layer(new (std::nothrow) ColourAndFreeDrawingScene());
+    if (!layer) return nullptr;
+    layer->modeName = std::move(modeName);
+    layer->lessonPath = std::move(lessonPath);
+    if (!layer->init()) {
+        eng::logError(kTag, "the scene for \"%s\" (%s) cannot be built", layer->lessonPath.c_str(),
+                      layer->modeName.c_str());
+        // Leave nothing running on its behalf: timers and listeners refer to it.
+        layer->cleanup();
+        return nullptr;
+    }
+    scene->addChild(layer);
+    return scene;
+}
+
+ColourAndFreeDrawingScene::ColourAndFreeDrawingScene() {
+    for (size_t i = 0; i < crayonColours.size(); ++i)
+        crayonColours[i] = col4FConversioncol4B(
+            {float(kCrayonRgb[i][0]), float(kCrayonRgb[i][1]), float(kCrayonRgb[i][2]), 255.0f});
+    for (size_t i = 0; i < brushColours.size(); ++i)
+        brushColours[i] =
+            col4FConversioncol4B({float(kBrushRgb[i][0]), float(kBrushRgb[i][1]), float(kBrushRgb[i][2]), 255.0f});
+    for (size_t i = 0; i < paperColours.size(); ++i)
+        paperColours[i] = {kPaperRgb[i][0], kPaperRgb[i][1], kPaperRgb[i][2]};
+}
+
+ColourAndFreeDrawingScene::~ColourAndFreeDrawingScene() = default;
+
+eng::Color4F ColourAndFreeDrawingScene::col4FConversioncol4B(const eng::Color4F& colour) {
+    return {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
+}
+
+bool ColourAndFreeDrawingScene::init() {
+    if (!eng::Layer::init()) return false;
+    eng::Director* director = eng::Director::getInstance();
+    screenSize = director->getVisibleSize();
+
+    eng::RefPtr<eng::Node> root = eng::loadSceneFile(kSceneFile);
+    if (!root) {
+        eng::logError(kTag, "no scene file \"%s\"", kSceneFile);
+        return false;
+    }
+    rootNode = root.get();
+    addChild(root);
+    rootNode->setName("rootNode");
+
+    ButtonHandler handler = [this](eng::Ref* sender, eng::TouchEventType phase) { btnCallback(sender, phase); };
+    wireButtons(rootNode, {"return", "save"}, handler);
+    if (eng::Node* shade = rootNode->getChildByName("shade")) wireButtons(shade, {"next", "prev", "delete"}, handler);
+    else eng::logError(kTag, "the scene file has no \"shade\" with the undo buttons");
+
+    auto listener = eng::EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](eng::Touch* t) { return onTouchBegan(t); };
+    listener->onTouchMoved = [this](eng::Touch* t) { onTouchMoved(t); };
+    listener->onTouchEnded = [this](eng::Touch* t) { onTouchEnded(t); };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+
+    canvas = spriteChild(rootNode, "canvas");
+    crayonTool = spriteChild(rootNode, "crayon");
+    brushTool = spriteChild(rootNode, "brush");
+    paintBucketTool = spriteChild(rootNode, "paintBucket");
+    eraserTool = spriteChild(rootNode, "eraser");
+    chartletTool = spriteChild(rootNode, "chartlet");
+
+    if (modeName == kColourMode) {
+        // Stickers belong to free drawing only.
+        if (chartletTool) chartletTool->removeFromParent();
+        chartletTool = nullptr;
+        createImg();
+    }
+
+    currentTool = crayonTool;
+    tempToolAction();
+
+    sizeBar = rootNode->getChildByName("sizeBar");
+    if (!sizeBar) eng::logError(kTag, "the scene file has no \"sizeBar\"");
+    draggedSticker = nullptr;
+
+    placeBackground(rootNode);
+    createCloud();
+
+    drawSoundId = eng::AudioEngine::getInstance()->playEffect(kDrawSound, true, 1.0f, 0.0f, 1.0f);
+    schedule([this](float dt) { dingshiqi(dt); }, kSoundTimerSeconds, "dingshiqi");
+
+    trail = eng::MotionStreak::create(kTrailFadeSeconds, kTrailMinSegment, kTrailWidth, eng::Color3B::white(),
+                                      kTrailPicture);
+    if (trail) rootNode->addChild(trail, kTrailZOrder);
+
+    sparkle = nullptr;
+    return true;
+}
+
+void ColourAndFreeDrawingScene::createImg() {
+    if (!canvas) {
+        eng::logError(kTag, "no canvas: the lesson picture of \"%s\" is not shown", lessonPath.c_str());
+        return;
+    }
+    const eng::Size box = canvas->getBoundingBox().size;
+    const eng::Vec2 centre(box.width / 2, box.height / 2);
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+
+    // The step pictures together are the line picture, above every stroke.
+    for (int i = 1;; ++i) {
+        const std::string path = lessonPath + "/" + std::to_string(i) + ".png";
+        if (!files->isFileExist(path)) break;
+        eng::RefPtr<eng::Sprite> outline = eng::Sprite::create(path);
+        if (!outline) continue;  // unreadable: logged by the loader; the others still show
+        outline->setPosition(centre);
+        outline->setColor(eng::Color3B::black());
+        canvas->addChild(outline, kOutlineZOrder);
+    }
+
+    // The region folder mirrors the lesson's "/category/lesson" part, which
+    // starts at character 12 of "iearnDrawing/c/l".
+    if (lessonPath.size() < 16) {
+        eng::logError(kTag, "lesson path \"%s\" is too short to name its regions; nothing can be painted",
+                      lessonPath.c_str());
+        return;
+    }
+    const std::string regionFolder = "colourAndFreeDrawing" + lessonPath.substr(12, 4);
+    for (int j = 1;; ++j) {
+        const std::string path = regionFolder + "/" + std::to_string(j) + ".png";
+        if (!files->isFileExist(path)) break;
+        eng::RefPtr<eng::Sprite> region = eng::Sprite::create(path);
+        if (!region) continue;
+        region->setPosition(centre);
+        region->setVisible(false);
+        region->setName(std::to_string(j));
+        canvas->addChild(region);
+        regionSprites.push_back(region);
+    }
+}
+
+void ColourAndFreeDrawingScene::createCloud() { ::createCloud(rootNode); }
+
+void ColourAndFreeDrawingScene::tempToolAction() {
+    for (eng::Sprite* tool : {crayonTool, brushTool, eraserTool}) {
+        if (!tool) continue;
+        tool->stopAllActions();
+        tool->setScale(1.0f);
+    }
+    if (!currentTool) return;
+    auto grow = eng::ScaleBy::create(kToolPulseSeconds, kToolPulseScale);
+    auto shrink = eng::refCast<eng::FiniteTimeAction>(grow->reverse());
+    if (!grow || !shrink) return;
+    currentTool->runAction(eng::RepeatForever::create(eng::Sequence::create(grow, shrink)));
+}
+
+void ColourAndFreeDrawingScene::dingshiqi(float) {
+    if (lastTouchPoint == tickTouchPoint) eng::AudioEngine::getInstance()->pauseEffect(drawSoundId);
+    else tickTouchPoint = lastTouchPoint;
+}
+
+void ColourAndFreeDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
+    if (phase != eng::TouchEventType::Ended) return;
+    playClickSound();
+    // What undo, redo, clear, save and return do arrives with the tool windows.
+    eng::log(kTag, "button \"%s\"", senderName(sender).c_str());
+}
+
+bool ColourAndFreeDrawingScene::onTouchBegan(eng::Touch* touch) {
+    const eng::Vec2 at = touch->getLocation();
+    // The open tool window is the first child of the root with the window tag.
+    eng::Node* window = nullptr;
+    for (const auto& child : rootNode->getChildren())
+        if (child->getTag() == kToolWindowTag) {
+            window = child.get();
+            break;
+        }
+    if (window && window->getBoundingBox().containsPoint(at)) {
+        // Picks inside a tool window are not handled yet: nothing opens one so far.
+        return false;
+    }
+    if (canvas && canvas->getBoundingBox().containsPoint(at)) {
+        // Strokes are not painted yet; the touch stays unclaimed.
+        return false;
+    }
+    // Tool and size-bar taps are not handled yet.
+    return false;
+}
+
+void ColourAndFreeDrawingScene::onTouchMoved(eng::Touch* touch) {
+    if (draggedSticker) {
+        if (canvas) draggedSticker->setPosition(canvas->convertToNodeSpace(touch->getLocation()));
+        return;
+    }
+    // The stroke's segment for the current tool is drawn here once painting exists.
+    eng::AudioEngine::getInstance()->resumeEffect(drawSoundId);
+    lastTouchPoint = touch->getLocation();
+    if (trail) trail->setPosition(touch->getLocation());
+    if (sparkle) sparkle->setPosition(touch->getLocation());
+}
+
+void ColourAndFreeDrawingScene::onTouchEnded(eng::Touch* touch) {
+    if (sparkle) {
+        sparkle->removeFromParent();
+        sparkle = nullptr;
+    }
+    if (draggedSticker) {
+        if (canvas) draggedSticker->setPosition(canvas->convertToNodeSpace(touch->getLocation()));
+        draggedSticker = nullptr;
+        return;
+    }
+    if (currentTool && currentTool == eraserTool) {
+        if (strokes.empty()) {
+            eng::logError(kTag, "eraser stroke ended with no stroke to register");
+            return;
+        }
+        eraserStrokes.push_back(strokes.back());
+        eraserStrokeStarts.push_back(strokeStarts);
+        eraserStrokeEnds.push_back(strokeEnds);
+    }
+}

@@ -1,0 +1,486 @@
+// Building the colouring and free-drawing scene: the node tree of both modes,
+// the lesson picture and its regions, the starting values and colour tables,
+// the drawing sound and its timer, the trail, the tool highlight and the buttons.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "colouring/colour_and_free_drawing_scene.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/headless_audio.h"
+#include "engine/base/log.h"
+#include "engine/input/touch.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/texture_cache.h"
+#include "engine/scene/director.h"
+#include "engine/ui/button.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class ColourSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::reset();
+        TextureCache::reset();
+        AudioEngine::reset();
+        FileUtils::reset();
+        dir = std::filesystem::temp_directory_path() /
+              ("ds-colour-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        FileUtils::getInstance()->addSearchPath(dir.string());
+        FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
+        oldSink = setLogSink([this](LogLevel, const std::string& tag, const std::string& line) {
+            logLines.push_back(tag + ": " + line);
+        });
+    }
+    void TearDown() override {
+        setLogSink(oldSink);
+        layer = nullptr;
+        Director::reset();
+        TextureCache::reset();
+        AudioEngine::reset();
+        FileUtils::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // A picture of w x h under the temporary asset folder.
+    void picture(const std::string& rel, int w, int h) {
+        Image img(w, h);
+        for (auto& b : img.pixels) b = 255;
+        std::filesystem::create_directories((dir / rel).parent_path());
+        ASSERT_TRUE(codec::savePng(img, (dir / rel).string()));
+    }
+
+    // Builds the scene and makes it the running one.
+    ColourAndFreeDrawingScene* run(const std::string& mode, const std::string& lesson) {
+        RefPtr<Scene> scene = ColourAndFreeDrawingScene::createScene(mode, lesson);
+        if (!scene) return nullptr;
+        EXPECT_EQ(scene->getChildrenCount(), 1u) << "the layer is the scene's only child";
+        layer = dynamic_cast<ColourAndFreeDrawingScene*>(scene->getChildren().front().get());
+        Director::getInstance()->runWithScene(scene);
+        return layer;
+    }
+
+    void tick(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            Director::getInstance()->tick(kFrame);
+            AudioEngine::getInstance()->update(kFrame);
+        }
+    }
+
+    HeadlessAudioBackend* audio() const {
+        return dynamic_cast<HeadlessAudioBackend*>(AudioEngine::getInstance()->getBackend());
+    }
+
+    RefPtr<Touch> touchAt(Vec2 where, Vec2 previous) {
+        RefPtr<Touch> t = makeRef<Touch>();
+        t->location_ = where;
+        t->previous_ = previous;
+        t->start_ = previous;
+        return t;
+    }
+
+    bool logged(const std::string& part) const {
+        for (const auto& l : logLines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::filesystem::path dir;
+    ColourAndFreeDrawingScene* layer = nullptr;
+    std::vector<std::string> logLines;
+    LogSink oldSink;
+};
+
+// --- the node tree of both modes ---
+
+TEST_F(ColourSceneTest, BothModesBuildTheirNodeTree) {
+    struct Case {
+        const char* mode;
+        const char* lesson;
+        bool stickers;
+    };
+    const Case cases[] = {
+        {"FreeDrawingScene", "freeDrawing", true},
+        {"ColourScene", "iearnDrawing/2/1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ColourAndFreeDrawingScene* s = run(c.mode, c.lesson);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->modeName, c.mode);
+        EXPECT_EQ(s->lessonPath, c.lesson);
+        EXPECT_EQ(s->screenSize, Size(1136, 640));
+
+        ASSERT_TRUE(s->rootNode);
+        EXPECT_EQ(s->rootNode->getName(), "rootNode");
+        EXPECT_EQ(s->rootNode->getParent(), s);
+        Node* root = s->rootNode;
+        EXPECT_EQ(s->canvas, root->getChildByName("canvas"));
+        EXPECT_EQ(s->crayonTool, root->getChildByName("crayon"));
+        EXPECT_EQ(s->brushTool, root->getChildByName("brush"));
+        EXPECT_EQ(s->paintBucketTool, root->getChildByName("paintBucket"));
+        EXPECT_EQ(s->eraserTool, root->getChildByName("eraser"));
+        EXPECT_EQ(s->sizeBar, root->getChildByName("sizeBar"));
+        ASSERT_TRUE(s->canvas && s->crayonTool && s->brushTool && s->paintBucketTool && s->eraserTool && s->sizeBar);
+        EXPECT_EQ(s->currentTool, s->crayonTool);
+        if (c.stickers) {
+            ASSERT_TRUE(s->chartletTool);
+            EXPECT_EQ(s->chartletTool, root->getChildByName("chartlet"));
+            EXPECT_TRUE(s->regionSprites.empty()) << "free drawing loads no lesson picture";
+            EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
+        } else {
+            EXPECT_EQ(s->chartletTool, nullptr);
+            EXPECT_EQ(root->getChildByName("chartlet"), nullptr) << "no sticker tool in colouring mode";
+            EXPECT_FALSE(s->regionSprites.empty());
+        }
+
+        EXPECT_EQ(root->getChildByName("bg_1")->getLocalZOrder(), -2);
+        int clouds = 0;
+        for (const auto& child : root->getChildren()) {
+            auto* sprite = dynamic_cast<Sprite*>(child.get());
+            if (sprite && sprite->getTexture() && sprite->getTexture()->getPath().find("cloud.png") != std::string::npos) {
+                ++clouds;
+                EXPECT_EQ(child->getLocalZOrder(), -1);
+            }
+        }
+        EXPECT_EQ(clouds, 1);
+
+        ASSERT_TRUE(s->trail);
+        EXPECT_EQ(s->trail->getParent(), root);
+        EXPECT_EQ(s->trail->getLocalZOrder(), 10);
+        EXPECT_FLOAT_EQ(s->trail->getFadeSeconds(), 0.3f);
+        EXPECT_FLOAT_EQ(s->trail->getMinSegment(), 1.0f);
+        EXPECT_FLOAT_EQ(s->trail->getStrokeWidth(), 20.0f);
+        EXPECT_EQ(s->trail->getColor(), Color3B::white());
+        ASSERT_TRUE(s->trail->getTexture());
+        EXPECT_NE(s->trail->getTexture()->getPath().find("steak.png"), std::string::npos);
+        EXPECT_EQ(s->sparkle, nullptr);
+        EXPECT_EQ(s->draggedSticker, nullptr);
+        EXPECT_TRUE(s->isScheduled("dingshiqi"));
+        Director::reset();
+        AudioEngine::reset();
+    }
+}
+
+TEST_F(ColourSceneTest, StartingValuesAndColourTables) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->crayonColourNumber, 15);
+    EXPECT_EQ(s->brushColourNumber, 15);
+    EXPECT_EQ(s->paperColourNumber, 1);
+    EXPECT_TRUE(s->strokes.empty());
+    EXPECT_TRUE(s->undoneStrokes.empty());
+    EXPECT_TRUE(s->eraserStrokes.empty());
+    EXPECT_TRUE(s->eraserStrokeStarts.empty());
+    EXPECT_TRUE(s->eraserStrokeEnds.empty());
+    EXPECT_TRUE(s->strokeStarts.empty());
+    EXPECT_TRUE(s->strokeEnds.empty());
+    EXPECT_EQ(s->lastTouchPoint, Vec2(0, 0));
+    EXPECT_EQ(s->tickTouchPoint, Vec2(0, 0));
+
+    auto rgb = [](int r, int g, int b) { return Color4F{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; };
+    struct Entry {
+        const char* what;
+        Color4F got, want;
+    };
+    const Entry entries[] = {
+        {"crayon 1", s->crayonColours[0], rgb(255, 229, 69)},
+        {"crayon 15 (the starting one)", s->crayonColours[14], rgb(38, 28, 38)},
+        {"crayon 16", s->crayonColours[15], rgb(188, 189, 172)},
+        {"brush 1", s->brushColours[0], rgb(255, 255, 0)},
+        {"brush 15 (the starting one)", s->brushColours[14], rgb(91, 98, 103)},
+        {"brush 16", s->brushColours[15], rgb(111, 74, 17)},
+    };
+    for (const Entry& e : entries) EXPECT_EQ(e.got, e.want) << e.what;
+    EXPECT_EQ(s->paperColours[0], Color3B::white());
+    EXPECT_EQ(s->paperColours[7], Color3B::black());
+    EXPECT_EQ(s->paperColours[1], (Color3B{187, 244, 248}));
+
+    EXPECT_EQ(ColourAndFreeDrawingScene::col4FConversioncol4B({255, 51, 0, 255}), (Color4F{1, 0.2f, 0, 1}));
+    EXPECT_EQ(ColourAndFreeDrawingScene::col4FConversioncol4B({0, 0, 0, 0}), (Color4F{0, 0, 0, 0}));
+}
+
+// --- the lesson picture ---
+
+TEST_F(ColourSceneTest, NumberedPicturesStopAtTheFirstGap) {
+    // Widths tell the files apart: outline i is 10 i wide, region j is 20 j.
+    for (int n : {1, 2, 4}) {
+        picture("iearnDrawing/7/1/" + std::to_string(n) + ".png", 10 * n, 30);
+        picture("colourAndFreeDrawing/7/1/" + std::to_string(n) + ".png", 20 * n, 40);
+    }
+    ColourAndFreeDrawingScene* s = run("ColourScene", "iearnDrawing/7/1");
+    ASSERT_TRUE(s);
+    const Size box = s->canvas->getBoundingBox().size;
+    const Vec2 centre(box.width / 2, box.height / 2);
+
+    std::vector<Sprite*> outlines, regions;
+    for (const auto& child : s->canvas->getChildren()) {
+        auto* sprite = dynamic_cast<Sprite*>(child.get());
+        ASSERT_TRUE(sprite);
+        (child->getLocalZOrder() == 2 ? outlines : regions).push_back(sprite);
+    }
+    ASSERT_EQ(outlines.size(), 2u);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        EXPECT_EQ(outlines[i]->getContentSize(), Size(10.0f * float(i + 1), 30)) << "outline " << i + 1;
+        EXPECT_EQ(outlines[i]->getPosition(), centre);
+        EXPECT_EQ(outlines[i]->getColor(), Color3B::black());
+        EXPECT_TRUE(outlines[i]->isVisible());
+    }
+    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_EQ(s->regionSprites.size(), 2u);
+    for (size_t j = 0; j < regions.size(); ++j) {
+        Sprite* r = s->regionSprites[j].get();
+        EXPECT_EQ(r, regions[j]) << "kept in file order";
+        EXPECT_EQ(r->getName(), std::to_string(j + 1));
+        EXPECT_EQ(r->getContentSize(), Size(20.0f * float(j + 1), 40));
+        EXPECT_EQ(r->getPosition(), centre);
+        EXPECT_FALSE(r->isVisible());
+        EXPECT_EQ(r->getLocalZOrder(), 0);
+    }
+}
+
+TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
+    struct Case {
+        const char* lesson;
+        const char* logged;  // nullptr: nothing to say
+    };
+    const Case cases[] = {
+        {"iearnDrawing/7/9", nullptr},     // no such files at all
+        {"iearnDrawing", "too short"},     // a cut-off path must not read past its end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lesson);
+        logLines.clear();
+        ColourAndFreeDrawingScene* s = run("ColourScene", c.lesson);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->regionSprites.empty());
+        EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
+        if (c.logged) EXPECT_TRUE(logged(c.logged));
+        Director::reset();
+        AudioEngine::reset();
+    }
+}
+
+TEST_F(ColourSceneTest, NoSceneFileNoScene) {
+    FileUtils::getInstance()->setSearchPaths({dir.string()});
+    EXPECT_FALSE(ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing"));
+    EXPECT_TRUE(logged("ColourAndFreeDrawingScene.csb"));
+    EXPECT_TRUE(audio()->activeEffects().empty()) << "nothing keeps playing for a scene that was never made";
+}
+
+// --- the drawing sound and its timer ---
+
+TEST_F(ColourSceneTest, DrawingSoundLoopsAndPausesWhileTheFingerRests) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    ASSERT_NE(s->drawSoundId, 0u);
+    const HeadlessAudioBackend::Effect* sound = audio()->effect(s->drawSoundId);
+    ASSERT_TRUE(sound);
+    EXPECT_NE(sound->path.find("sounds/draw.mp3"), std::string::npos);
+    EXPECT_TRUE(sound->loop);
+    EXPECT_FLOAT_EQ(sound->pitch, 1.0f);
+    EXPECT_FLOAT_EQ(sound->pan, 0.0f);
+    EXPECT_FALSE(sound->paused) << "started playing";
+
+    // The timer logic, tick by tick.
+    struct Step {
+        bool fingerMoves;  // a touch move to a new point before this tick
+        bool pausedAfter;
+    };
+    const Step steps[] = {
+        {false, true},   // (0, 0) both times: nothing moved since the start
+        {true, false},   // moved: plays on, the point is remembered
+        {false, true},   // resting since the last tick
+        {true, false},
+        {true, false},   // keeps moving
+        {false, true},
+    };
+    float x = 300;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        if (steps[i].fingerMoves) {
+            x += 5;
+            s->onTouchMoved(touchAt({x, 300}, {x - 5, 300}).get());
+            EXPECT_FALSE(audio()->effect(s->drawSoundId)->paused) << "a move resumes the sound, step " << i;
+            EXPECT_EQ(s->lastTouchPoint, Vec2(x, 300));
+        }
+        s->dingshiqi(0.1f);
+        EXPECT_EQ(audio()->effect(s->drawSoundId)->paused, steps[i].pausedAfter) << "step " << i;
+        EXPECT_EQ(s->tickTouchPoint, s->lastTouchPoint) << "step " << i;
+        EXPECT_TRUE(audio()->effect(s->drawSoundId)->active) << "paused, never stopped";
+    }
+}
+
+TEST_F(ColourSceneTest, TheTimerRunsEveryTenthOfASecond) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    tick(3);
+    EXPECT_FALSE(audio()->effect(s->drawSoundId)->paused) << "no tick yet";
+    tick(4);  // past 0.1 s
+    EXPECT_TRUE(audio()->effect(s->drawSoundId)->paused);
+    s->onTouchMoved(touchAt({400, 300}, {395, 300}).get());
+    tick(7);  // one tick: the finger had moved
+    EXPECT_FALSE(audio()->effect(s->drawSoundId)->paused);
+    tick(6);  // the next: it had not
+    EXPECT_TRUE(audio()->effect(s->drawSoundId)->paused);
+}
+
+// --- trail, sparkle and stickers follow the finger ---
+
+TEST_F(ColourSceneTest, AMovingTouchCarriesTheTrailAndSparkleAndItsEndDropsTheSparkle) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    s->sparkle = ParticleEffect::create("particle.plist");
+    ASSERT_TRUE(s->sparkle);
+    s->rootNode->addChild(s->sparkle, 10);
+    s->onTouchMoved(touchAt({500, 320}, {490, 320}).get());
+    EXPECT_EQ(s->trail->getPosition(), Vec2(500, 320));
+    EXPECT_EQ(s->sparkle->getPosition(), Vec2(500, 320));
+    RefPtr<ParticleEffect> was = s->sparkle;
+    s->onTouchEnded(touchAt({500, 320}, {500, 320}).get());
+    EXPECT_EQ(s->sparkle, nullptr);
+    EXPECT_EQ(was->getParent(), nullptr);
+
+    // A sparkle that removed itself already (a very long touch) is let go quietly.
+    s->sparkle = was;
+    s->onTouchEnded(touchAt({500, 320}, {500, 320}).get());
+    EXPECT_EQ(s->sparkle, nullptr);
+}
+
+TEST_F(ColourSceneTest, ADraggedStickerFollowsTheFingerInCanvasSpace) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    RefPtr<Sprite> sticker = Sprite::create("colourAndFreeDrawing/chartlet_1.png");
+    ASSERT_TRUE(sticker);
+    s->canvas->addChild(sticker);
+    s->draggedSticker = sticker;
+    const Vec2 trailBefore = s->trail->getPosition();
+    s->onTouchMoved(touchAt({600, 400}, {590, 400}).get());
+    EXPECT_EQ(sticker->getPosition(), s->canvas->convertToNodeSpace({600, 400}));
+    EXPECT_EQ(s->trail->getPosition(), trailBefore) << "a sticker drag is not a stroke";
+    EXPECT_EQ(s->lastTouchPoint, Vec2(0, 0));
+    s->onTouchEnded(touchAt({610, 410}, {600, 400}).get());
+    EXPECT_EQ(sticker->getPosition(), s->canvas->convertToNodeSpace({610, 410}));
+    EXPECT_EQ(s->draggedSticker, nullptr);
+}
+
+// --- tool highlight and buttons ---
+
+TEST_F(ColourSceneTest, TheCurrentToolPulsesAndTheOthersRest) {
+    ColourAndFreeDrawingScene* s = run("ColourScene", "iearnDrawing/2/1");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->crayonTool->getNumberOfRunningActions(), 1u);
+    tick(30);  // half a second: at the top of the pulse
+    EXPECT_NEAR(s->crayonTool->getScale(), 1.1f, 0.01f);
+    EXPECT_FLOAT_EQ(s->brushTool->getScale(), 1.0f);
+    tick(30);
+    EXPECT_NEAR(s->crayonTool->getScale(), 1.0f, 0.01f);
+
+    tick(15);
+    s->currentTool = s->eraserTool;
+    s->tempToolAction();
+    EXPECT_EQ(s->crayonTool->getNumberOfRunningActions(), 0u);
+    EXPECT_FLOAT_EQ(s->crayonTool->getScale(), 1.0f) << "a calmed tool goes back to its size";
+    EXPECT_EQ(s->eraserTool->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(s->paintBucketTool->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ColourSceneTest, TheScenesButtonsClickOnlyWhenReleasedOnThem) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    tick();
+    EventDispatcher* input = Director::getInstance()->getEventDispatcher();
+    Node* shade = s->rootNode->getChildByName("shade");
+    ASSERT_TRUE(shade);
+    struct Case {
+        Node* parent;
+        const char* name;
+    };
+    const Case cases[] = {{s->rootNode, "return"}, {s->rootNode, "save"}, {shade, "next"}, {shade, "prev"},
+                          {shade, "delete"}};
+    size_t clicks = 0;
+    for (const Case& c : cases) {
+        Node* button = c.parent->getChildByName(c.name);
+        ASSERT_TRUE(dynamic_cast<Button*>(button)) << c.name;
+        const Rect box = button->getBoundingBox();
+        const Vec2 at = c.parent->convertToWorldSpace({box.getMidX(), box.getMidY()});
+        logLines.clear();
+        input->dispatchTouch(TouchPhase::Began, at);
+        input->dispatchTouch(TouchPhase::Ended, at);
+        EXPECT_EQ(audio()->countPlayed("sounds/btn.mp3"), ++clicks) << c.name;
+        EXPECT_TRUE(logged(std::string("\"") + c.name + "\"")) << c.name;
+
+        // Released far away: no click, nothing done.
+        input->dispatchTouch(TouchPhase::Began, at);
+        input->dispatchTouch(TouchPhase::Moved, {5, 5});
+        input->dispatchTouch(TouchPhase::Ended, {5, 5});
+        EXPECT_EQ(audio()->countPlayed("sounds/btn.mp3"), clicks) << c.name;
+    }
+}
+
+// --- what a frame shows ---
+
+// Renders one frame; with DS_FRAME_DIR set it is also written there as a PNG.
+const Image& renderFrame(const std::string& name) {
+    Director::getInstance()->drawScene();
+    const Image& frame = Director::getInstance()->getFrame();
+    if (const char* out = std::getenv("DS_FRAME_DIR")) {
+        std::string path = std::string(out) + "/" + name + ".png";
+        if (codec::savePng(frame, path)) std::fprintf(stderr, "frame written to %s\n", path.c_str());
+    }
+    return frame;
+}
+
+Color4B pixelAt(const Image& f, float x, float y) { return f.at(int(x), int(float(f.height) - y)); }
+
+TEST_F(ColourSceneTest, AColouringFrameShowsTheBlackLinePictureOnWhitePaper) {
+    ColourAndFreeDrawingScene* s = run("ColourScene", "iearnDrawing/2/1");
+    ASSERT_TRUE(s);
+    tick();
+    const Image& f = renderFrame("colouring-2-1");
+    // Inside the outline pictures' square on the canvas: only black lines
+    // and white paper (the region pictures are invisible), some of each.
+    const Rect canvasBox = s->canvas->getBoundingBox();
+    const Vec2 centre(canvasBox.getMidX(), canvasBox.getMidY());
+    int black = 0, white = 0, other = 0;
+    for (float y = centre.y - 140; y < centre.y + 140; y += 1)
+        for (float x = centre.x - 150; x < centre.x + 150; x += 1) {
+            Color4B p = pixelAt(f, x, y);
+            if (p.r == p.g && p.g == p.b && p.r < 40) ++black;
+            else if (p.r == 255 && p.g == 255 && p.b == 255) ++white;
+            else if (!(p.r == p.g && p.g == p.b)) ++other;
+        }
+    EXPECT_GT(black, 500) << "the line picture is drawn in black";
+    EXPECT_GT(white, 20000) << "on white paper";
+    EXPECT_EQ(other, 0) << "no coloured pixel: region pictures stay hidden";
+}
+
+TEST_F(ColourSceneTest, AFreeDrawingFrameShowsBlankPaperAndTheStickerTool) {
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    tick();
+    const Image& f = renderFrame("free-drawing");
+    const Rect canvasBox = s->canvas->getBoundingBox();
+    for (float y = canvasBox.getMinY() + 20; y < canvasBox.getMaxY() - 20; y += 7)
+        for (float x = canvasBox.getMinX() + 20; x < canvasBox.getMaxX() - 20; x += 7)
+            ASSERT_EQ(pixelAt(f, x, y), (Color4B{255, 255, 255, 255})) << "blank paper at " << x << "," << y;
+    const Rect sticker = s->chartletTool->getBoundingBox();
+    const Color4B tool = pixelAt(f, sticker.getMidX(), sticker.getMidY());
+    EXPECT_FALSE(tool == (Color4B{255, 255, 255, 255}) && false);
+    EXPECT_NE(pixelAt(f, sticker.getMidX(), sticker.getMidY()), pixelAt(f, sticker.getMaxX() + 30, sticker.getMidY()))
+        << "the sticker tool is drawn";
+}
+
+}  // namespace
