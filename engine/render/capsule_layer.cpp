@@ -61,64 +61,77 @@ struct CapsuleGeom {
         inner2 = in > 0 ? in * in : -1.0f;
     }
     // Coverage 0..1 of the pixel centred at (x, y): clamp(r + 0.5 - distance, 0, 1).
+    // coverage4 evaluates the same operations in the same order, four
+    // pixels at a time (IEEE single precision, square root included, is
+    // exact to the bit on every machine), so both give the same bytes.
     float coverage(float x, float y) const {
         const float wx = x - ax, wy = y - ay;
         float t = (wx * dx + wy * dy) * invL2;
-        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        t = std::min(std::max(t, 0.0f), 1.0f);
         const float ex = wx - t * dx, ey = wy - t * dy;
-        const float d2 = ex * ex + ey * ey;
-        if (d2 >= R2) return 0.0f;
-        if (d2 <= inner2) return 1.0f;
-        const float c = R - std::sqrt(d2);
-        return c < 0 ? 0.0f : (c > 1 ? 1.0f : c);
+        const float c = R - std::sqrt(ex * ex + ey * ey);
+        return std::min(std::max(c, 0.0f), 1.0f);
+    }
+    // Pixels centred at (x[i] + 0.5, y) for the four integer columns x.
+    __m128 coverage4(__m128i x, float y) const {
+        const __m128 wx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(0.5f)), _mm_set1_ps(ax));
+        const __m128 wy = _mm_set1_ps(y - ay);
+        const __m128 vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(wx, vdx), _mm_mul_ps(wy, vdy)), _mm_set1_ps(invL2));
+        t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, vdy));
+        const __m128 c = _mm_sub_ps(_mm_set1_ps(R), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
+        return _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     }
 };
 
-// x interval of {x : lo <= s0 + x * slope <= hi}; false when empty.
-bool solve(float s0, float slope, float lo, float hi, float& x0, float& x1) {
-    if (slope == 0) {
-        if (s0 < lo || s0 > hi) return false;
-        x0 = -kMaxCoord;
-        x1 = kMaxCoord;
-        return true;
-    }
-    float a = (lo - s0) / slope, b = (hi - s0) / slope;
-    if (a > b) std::swap(a, b);
-    x0 = a;
-    x1 = b;
-    return true;
-}
-
 // Row y (centre yc): x range where the capsule may cover; the union of the two
 // end discs and the swept body, which is one interval as the shape is convex.
-bool rowInterval(const CapsuleGeom& g, Vec2 b, float yc, float& lo, float& hi) {
-    lo = kMaxCoord;
-    hi = -kMaxCoord;
-    auto disc = [&](float cx, float cy) {
-        const float dy = yc - cy;
-        if (dy * dy >= g.R2) return;
-        const float h = std::sqrt(g.R2 - dy * dy);
-        lo = std::min(lo, cx - h);
-        hi = std::max(hi, cx + h);
-    };
-    disc(g.ax, g.ay);
-    disc(b.x, b.y);
-    if (g.invL2 > 0) {
-        const float L = std::sqrt(1.0f / g.invL2);
-        const float wy = yc - g.ay;
-        // t(x) = ((x - ax) dx + wy dy) / L^2 in [0, 1]; perp(x) = ((x - ax)(-dy) + wy dx) / L in [-R, R]
-        float t0, t1, p0, p1;
-        if (solve(wy * g.dy * g.invL2, g.dx * g.invL2, 0, 1, t0, t1) &&
-            solve(wy * g.dx / L, -g.dy / L, -g.R, g.R, p0, p1)) {
-            const float x0 = std::max(t0, p0) + g.ax, x1 = std::min(t1, p1) + g.ax;
-            if (x0 <= x1) {
-                lo = std::min(lo, x0);
-                hi = std::max(hi, x1);
+// Only a bound: the caller adds slack and the per-pixel coverage decides.
+struct RowBounds {
+    float ax, ay, bx, by, dx, dy, R2, RL, L2, rdx, rdy;
+    RowBounds(const CapsuleGeom& g, Vec2 b)
+        : ax(g.ax), ay(g.ay), bx(b.x), by(b.y), dx(g.dx), dy(g.dy), R2(g.R2),
+          RL(g.R * std::sqrt(g.dx * g.dx + g.dy * g.dy)), L2(g.dx * g.dx + g.dy * g.dy),
+          rdx(g.dx != 0 ? 1.0f / g.dx : 0.0f), rdy(g.dy != 0 ? 1.0f / g.dy : 0.0f) {}
+
+    bool operator()(float yc, float& lo, float& hi) const {
+        lo = kMaxCoord;
+        hi = -kMaxCoord;
+        auto disc = [&](float cx, float cy) {
+            const float e = yc - cy;
+            if (e * e >= R2) return;
+            const float h = std::sqrt(R2 - e * e);
+            lo = std::min(lo, cx - h);
+            hi = std::max(hi, cx + h);
+        };
+        disc(ax, ay);
+        disc(bx, by);
+        if (L2 > 0) {
+            // With u = x - ax: projection u dx + wy dy in [0, L^2], and
+            // perpendicular wy dx - u dy in [-R L, R L].
+            const float wy = yc - ay;
+            float u0 = -kMaxCoord, u1 = kMaxCoord;
+            auto clip = [&](float s0, float slope, float rslope, float a, float b) {
+                if (slope == 0) {
+                    if (s0 < a || s0 > b) u0 = kMaxCoord;  // empty
+                    return;
+                }
+                float p = (a - s0) * rslope, q = (b - s0) * rslope;
+                if (p > q) std::swap(p, q);
+                u0 = std::max(u0, p);
+                u1 = std::min(u1, q);
+            };
+            clip(wy * dy, dx, rdx, 0, L2);
+            clip(wy * dx, -dy, -rdy, -RL, RL);
+            if (u0 <= u1) {
+                lo = std::min(lo, u0 + ax);
+                hi = std::max(hi, u1 + ax);
             }
         }
+        return lo <= hi;
     }
-    return lo <= hi;
-}
+};
 
 bool yFlipTranslation(const DAffine& m, int& ox, int& oy) {
     return integerTranslation(DAffine{1, 0, 0, -1, 0, 0}.then(m), ox, oy);
@@ -188,6 +201,9 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
                             std::min(pa, uint32_t(clamp01(color.g) * ca * 255.0f + 0.5f)),
                             std::min(pa, uint32_t(clamp01(color.b) * ca * 255.0f + 0.5f)), pa};
     if (pa == 0) return;
+    const __m128i colour16 = _mm_setr_epi16(short(pc[0]), short(pc[1]), short(pc[2]), short(pc[3]), short(pc[0]),
+                                            short(pc[1]), short(pc[2]), short(pc[3]));
+    const __m128i colour4 = _mm_packus_epi16(colour16, colour16);
 
     const CapsuleGeom g(a, b, radius);
     auto clampC = [](float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); };
@@ -195,6 +211,7 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
     const int py0 = int(std::floor(clampC(minY - g.R))), py1 = int(std::ceil(clampC(std::max(a.y, b.y) + g.R)));
     ++I.version;
 
+    const RowBounds rowInterval(g, b);
     int spanLo[kTile], spanHi[kTile];
     for (int ty = py0 >> 6; ty <= (py1 - 1) >> 6; ++ty) {
         const int r0 = std::max(py0, ty * kTile) - ty * kTile, r1 = std::min(py1, ty * kTile + kTile) - ty * kTile;
@@ -202,7 +219,7 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
         for (int r = r0; r < r1; ++r) {
             float lo, hi;
             spanLo[r] = spanHi[r] = 0;
-            if (!rowInterval(g, b, float(ty * kTile + r) + 0.5f, lo, hi)) continue;
+            if (!rowInterval(float(ty * kTile + r) + 0.5f, lo, hi)) continue;
             // Pixel centres x + 0.5 inside [lo, hi], one pixel of slack for rounding.
             spanLo[r] = std::max(px0, int(std::floor(lo - 0.5f)));
             spanHi[r] = std::min(px1, int(std::ceil(hi - 0.5f)) + 2);
@@ -218,36 +235,57 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
                 const int c1 = std::min(spanHi[r], tx * kTile + kTile) - tx * kTile;
                 if (c0 >= c1) continue;
                 const float yc = float(ty * kTile + r) + 0.5f;
-                int first = kTile, last = -1;
+                int spanFirst = kTile, spanLast = -1;
                 uint8_t* row = nullptr;
-                for (int c = c0; c < c1; ++c) {
-                    const float cov = g.coverage(float(tx * kTile + c) + 0.5f, yc);
-                    const uint32_t m = uint32_t(cov * 255.0f + 0.5f);
-                    if (m == 0) continue;
+                // Groups of four columns, aligned so they never leave the tile row.
+                for (int c = c0 & ~3; c < c1; c += 4) {
+                    const __m128i col = _mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3));
+                    const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi32(col, _mm_set1_epi32(c0)),
+                                                           _mm_cmplt_epi32(col, _mm_set1_epi32(c1)));
+                    const __m128 cov = g.coverage4(_mm_add_epi32(col, _mm_set1_epi32(tx * kTile)), yc);
+                    // Same rounding as the scalar form: m = int(cov * 255 + 0.5).
+                    const __m128i m = _mm_and_si128(valid, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, _mm_set1_ps(255.0f)),
+                                                                                         _mm_set1_ps(0.5f))));
+                    const int covered = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(m, _mm_setzero_si128())));
+                    if (!covered) continue;
                     if (!row) {
                         if (!t) t = I.get(tx, ty);
                         row = t->row(r);
                     }
                     uint8_t* p = row + 4 * c;
-                    const uint8_t before = p[3];
-                    if (m == 255 && pa == 255) {
-                        p[0] = uint8_t(pc[0]); p[1] = uint8_t(pc[1]); p[2] = uint8_t(pc[2]); p[3] = 255;
-                    } else {
-                        const uint32_t sa = m == 255 ? pa : div255(pa * m);
-                        if (sa == 0) continue;
-                        if (m == 255) overPixel(p, pc[0], pc[1], pc[2], sa);
-                        else overPixel(p, div255(pc[0] * m), div255(pc[1] * m), div255(pc[2] * m), sa);
+                    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    const __m128i ones = _mm_set1_epi8(char(0xFF));
+                    const int before = _mm_movemask_epi8(_mm_cmpeq_epi8(dst, ones)) & 0x8888;
+                    if (pa == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_set1_epi32(255))) == 0xFFFF) {
+                        // Inside an opaque capsule: the colour itself.
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour4);
+                        const int became = 4 - ((before >> 3) & 1) - ((before >> 7) & 1) - ((before >> 11) & 1) - ((before >> 15) & 1);
+                        t->opaqueInRow[r] = uint8_t(t->opaqueInRow[r] + became);
+                        t->opaque += became;
+                        spanFirst = std::min(spanFirst, c);
+                        spanLast = c + 3;
+                        continue;
                     }
-                    if (before != 255 && p[3] == 255) {
-                        ++t->opaqueInRow[r];
-                        ++t->opaque;
-                    }
-                    first = std::min(first, c);
-                    last = c;
+                    const __m128i m16 = _mm_packs_epi32(m, m);                 // m0 m1 m2 m3 ...
+                    const __m128i mm = _mm_unpacklo_epi16(m16, m16);           // m0 m0 m1 m1 m2 m2 m3 m3
+                    const __m128i mLo = _mm_unpacklo_epi32(mm, mm), mHi = _mm_unpackhi_epi32(mm, mm);
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128i outLo = over16(div255x16(_mm_mullo_epi16(colour16, mLo)), _mm_unpacklo_epi8(dst, zero));
+                    const __m128i outHi = over16(div255x16(_mm_mullo_epi16(colour16, mHi)), _mm_unpackhi_epi8(dst, zero));
+                    const __m128i out = _mm_packus_epi16(outLo, outHi);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+                    // Alpha never decreases under source-over: count pixels that became opaque.
+                    const int after = _mm_movemask_epi8(_mm_cmpeq_epi8(out, ones)) & 0x8888;
+                    const int newly = after & ~before;  // bits 3, 7, 11, 15
+                    const int became = ((newly >> 3) & 1) + ((newly >> 7) & 1) + ((newly >> 11) & 1) + ((newly >> 15) & 1);
+                    t->opaqueInRow[r] = uint8_t(t->opaqueInRow[r] + became);
+                    t->opaque += became;
+                    spanFirst = std::min(spanFirst, c + __builtin_ctz(unsigned(covered)));
+                    spanLast = c + 31 - __builtin_clz(unsigned(covered));
                 }
-                if (last >= 0) {
-                    t->lo[r] = uint8_t(std::min<int>(t->lo[r], first));
-                    t->hi[r] = uint8_t(std::max<int>(t->hi[r], last + 1));
+                if (spanLast >= 0) {
+                    t->lo[r] = uint8_t(std::min<int>(t->lo[r], spanFirst));
+                    t->hi[r] = uint8_t(std::max<int>(t->hi[r], spanLast + 1));
                     t->version = I.version;
                 }
             }

@@ -104,6 +104,19 @@ protected:
     LogSink oldSink;
 };
 
+// Renders one frame; with DS_FRAME_DIR set it is also written there as a PNG.
+const Image& renderFrame(const std::string& name) {
+    Director::getInstance()->drawScene();
+    const Image& frame = Director::getInstance()->getFrame();
+    if (const char* out = std::getenv("DS_FRAME_DIR")) {
+        std::string path = std::string(out) + "/" + name + ".png";
+        if (codec::savePng(frame, path)) std::fprintf(stderr, "frame written to %s\n", path.c_str());
+    }
+    return frame;
+}
+
+Color4B pixelAt(const Image& f, float x, float y) { return f.at(int(x), int(float(f.height) - y)); }
+
 // --- the node tree of both modes ---
 
 TEST_F(ColourSceneTest, BothModesBuildTheirNodeTree) {
@@ -268,7 +281,9 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->regionSprites.empty());
         EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
-        if (c.logged) EXPECT_TRUE(logged(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(logged(c.logged));
+        }
         Director::reset();
         AudioEngine::reset();
     }
@@ -432,19 +447,6 @@ TEST_F(ColourSceneTest, TheScenesButtonsClickOnlyWhenReleasedOnThem) {
 
 // --- what a frame shows ---
 
-// Renders one frame; with DS_FRAME_DIR set it is also written there as a PNG.
-const Image& renderFrame(const std::string& name) {
-    Director::getInstance()->drawScene();
-    const Image& frame = Director::getInstance()->getFrame();
-    if (const char* out = std::getenv("DS_FRAME_DIR")) {
-        std::string path = std::string(out) + "/" + name + ".png";
-        if (codec::savePng(frame, path)) std::fprintf(stderr, "frame written to %s\n", path.c_str());
-    }
-    return frame;
-}
-
-Color4B pixelAt(const Image& f, float x, float y) { return f.at(int(x), int(float(f.height) - y)); }
-
 TEST_F(ColourSceneTest, AColouringFrameShowsTheBlackLinePictureOnWhitePaper) {
     ColourAndFreeDrawingScene* s = run("ColourScene", "iearnDrawing/2/1");
     ASSERT_TRUE(s);
@@ -476,11 +478,47 @@ TEST_F(ColourSceneTest, AFreeDrawingFrameShowsBlankPaperAndTheStickerTool) {
     for (float y = canvasBox.getMinY() + 20; y < canvasBox.getMaxY() - 20; y += 7)
         for (float x = canvasBox.getMinX() + 20; x < canvasBox.getMaxX() - 20; x += 7)
             ASSERT_EQ(pixelAt(f, x, y), (Color4B{255, 255, 255, 255})) << "blank paper at " << x << "," << y;
+    // The sticker tool is there; in colouring mode the same place shows what lies behind it.
     const Rect sticker = s->chartletTool->getBoundingBox();
-    const Color4B tool = pixelAt(f, sticker.getMidX(), sticker.getMidY());
-    EXPECT_FALSE(tool == (Color4B{255, 255, 255, 255}) && false);
-    EXPECT_NE(pixelAt(f, sticker.getMidX(), sticker.getMidY()), pixelAt(f, sticker.getMaxX() + 30, sticker.getMidY()))
-        << "the sticker tool is drawn";
+    const Vec2 toolCentre(sticker.getMidX(), sticker.getMidY());
+    const Color4B withTool = pixelAt(f, toolCentre.x, toolCentre.y);
+    Director::reset();
+    ASSERT_TRUE(run("ColourScene", "iearnDrawing/2/1"));
+    tick();
+    const Image& g = renderFrame("colouring-without-sticker-tool");
+    EXPECT_NE(withTool, pixelAt(g, toolCentre.x, toolCentre.y));
+}
+
+TEST_F(ColourSceneTest, TheTrailIsDrawnOverTheLinePictureAndFades) {
+    ColourAndFreeDrawingScene* s = run("ColourScene", "iearnDrawing/2/1");
+    ASSERT_TRUE(s);
+    tick();
+    const Image& before = renderFrame("trail-before");
+    // The circle's bottom line crosses x = 568 a little above y = 200; find it.
+    float lineY = -1;
+    for (float y = 150; y < 260 && lineY < 0; y += 1)
+        if (pixelAt(before, 568, y).r < 40) lineY = y;
+    ASSERT_GT(lineY, 0) << "the outline's bottom edge";
+
+    s->sparkle = ParticleEffect::create("particle.plist");
+    ASSERT_TRUE(s->sparkle);
+    s->sparkle->setPosition(480, lineY);
+    s->sparkle->setAutoRemoveOnFinish(true);
+    s->rootNode->addChild(s->sparkle, 10);
+    s->trail->reset();
+    s->trail->setPosition(480, lineY);
+    for (float x = 480; x <= 600; x += 8) {
+        s->onTouchMoved(touchAt({x, lineY}, {x - 8, lineY}).get());
+        tick();
+    }
+    const Image& during = renderFrame("trail-during");
+    const Color4B under = pixelAt(during, 568, lineY);
+    EXPECT_GT(under.r, 60) << "the white ribbon lies over the black line";
+
+    s->onTouchEnded(touchAt({600, lineY}, {600, lineY}).get());
+    tick(30);
+    const Image& after = renderFrame("trail-after");
+    EXPECT_LT(pixelAt(after, 568, lineY).r, 40) << "the ribbon has faded";
 }
 
 }  // namespace

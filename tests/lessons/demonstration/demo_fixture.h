@@ -63,8 +63,8 @@ struct Step {
 inline ValueMap strokeValue(const Stroke& s) {
     ValueVector pts;
     for (Vec2 p : s.points) {
-        pts.push_back(Value(double(p.x)));
-        pts.push_back(Value(double(p.y)));
+        pts.emplace_back(double(p.x));
+        pts.emplace_back(double(p.y));
     }
     ValueMap m;
     m["size"] = Value(double(s.size));
