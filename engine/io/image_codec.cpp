@@ -472,7 +472,7 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out) {
     const int w = image.width, h = image.height;
     // Without transparency the file is RGB: a quarter less to deflate, and
     // it reads back as the same opaque picture.
-    const bool rgb = image.opaque || allOpaque(image);
+    const bool rgb = allOpaque(image);  // scanned, not the hint: a stale hint would lose alpha
     const size_t bpp = rgb ? 3 : 4, rowBytes = size_t(w) * bpp;
     thread_local std::vector<uint8_t> filtered, z, rows;
     filtered.resize((rowBytes + 1) * h);

@@ -4,6 +4,7 @@
 #include "engine/render/rasterizer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -96,76 +97,33 @@ inline __m128i paint16(__m128i s, __m128i fv, const uint8_t* cl, int i) {
     return s;
 }
 
-// Exact rounded tap positions q = (U + k DU) >> 25 of four consecutive
-// pixels, stepped in 32-bit lanes as U = qh * 2^25 + r, 0 <= r < 2^25: the
-// same numbers as the 64-bit form, at a fraction of the scalar work.
-struct TapStepper {
-    __m128i qh, r, dh4, dl4;
-    TapStepper(int64_t U, int64_t DU) {
-        alignas(16) int32_t h[4], l[4];
-        for (int k = 0; k < 4; ++k) {
-            const int64_t Uk = U + k * DU;
-            h[k] = int32_t(Uk >> 25);
-            l[k] = int32_t(Uk & 0x1FFFFFF);
-        }
-        qh = _mm_load_si128(reinterpret_cast<const __m128i*>(h));
-        r = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
-        dh4 = _mm_set1_epi32(int32_t((4 * DU) >> 25));
-        dl4 = _mm_set1_epi32(int32_t((4 * DU) & 0x1FFFFFF));
-    }
-    void step() {
-        r = _mm_add_epi32(r, dl4);
-        qh = _mm_add_epi32(qh, _mm_add_epi32(dh4, _mm_srai_epi32(r, 25)));
-        r = _mm_and_si128(r, _mm_set1_epi32(0x1FFFFFF));
-    }
-};
-
-// The largest row stride the lane arithmetic takes (16-bit madd operand).
-constexpr ptrdiff_t kMaxLaneStride = 32767;
-
 template <bool kMod, bool kClip>
 void bilinearSpan(uint8_t* d, const uint8_t* cl, int n, const uint8_t* base, ptrdiff_t stride, int64_t U,
                   int64_t V, int64_t DU, int64_t DV, const Factors& f) {
+    // (Stepping the tap positions in 32-bit lanes instead of scalar 64-bit
+    // measured slower here: the offsets then go through memory.)
     const WeightTables& W = weights();
     const __m128i fv = factors16(f), zero = _mm_setzero_si128();
     int i = 0;
-    if (stride <= kMaxLaneStride && n >= 4) {
-        TapStepper su(U, DU), sv(V, DV);
-        const __m128i offsetWeights = _mm_set1_epi32(int32_t((stride << 16) | 4));
-        const __m128i m127 = _mm_set1_epi32(127), m16 = _mm_set1_epi32(0xFFFF), w128 = _mm_set1_epi32(128);
-        for (; i + 4 <= n; i += 4, su.step(), sv.step()) {
-            // Texel offsets j0 * stride + i0 * 4 by one madd of (i0, j0) pairs.
-            const __m128i ij = _mm_or_si128(_mm_and_si128(_mm_srai_epi32(su.qh, 7), m16),
-                                            _mm_slli_epi32(_mm_srai_epi32(sv.qh, 7), 16));
-            alignas(16) int32_t off[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(ij, offsetWeights));
-            const __m128i wy = _mm_and_si128(sv.qh, m127), wx = _mm_and_si128(su.qh, m127);
-            const __m128i wyPair = _mm_or_si128(wy, _mm_slli_epi32(wy, 16));
-            const __m128i wxPair = _mm_or_si128(_mm_sub_epi32(w128, wx), _mm_slli_epi32(wx, 16));
-            auto tap = [&](int k, __m128i wyk, __m128i wxk) {
-                const uint8_t* p = base + off[k];
-                return Taps{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), wyk, wxk};
-            };
-            const Taps t0 = tap(0, _mm_shuffle_epi32(wyPair, 0x00), _mm_shuffle_epi32(wxPair, 0x00));
-            const Taps t1 = tap(1, _mm_shuffle_epi32(wyPair, 0x55), _mm_shuffle_epi32(wxPair, 0x55));
-            const Taps t2 = tap(2, _mm_shuffle_epi32(wyPair, 0xAA), _mm_shuffle_epi32(wxPair, 0xAA));
-            const Taps t3 = tap(3, _mm_shuffle_epi32(wyPair, 0xFF), _mm_shuffle_epi32(wxPair, 0xFF));
-            // Transparent texels (a sprite's surround) leave the target alone.
-            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(t0.top, t0.bot), _mm_or_si128(t1.top, t1.bot)),
-                                             _mm_or_si128(_mm_or_si128(t2.top, t2.bot), _mm_or_si128(t3.top, t3.bot)));
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) & 0xFF) == 0xFF) continue;
-            const __m128i lo = paint16<kMod, kClip>(_mm_packs_epi32(bilinear(t0), bilinear(t1)), fv, cl, i);
-            const __m128i hi = paint16<kMod, kClip>(_mm_packs_epi32(bilinear(t2), bilinear(t3)), fv, cl, i + 2);
-            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
-            const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
-            const __m128i outHi = over16(hi, _mm_unpackhi_epi8(dst, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(outLo, outHi));
-        }
+    for (; i + 4 <= n; i += 4) {
+        const Taps t0 = taps(W, base, stride, U, V), t1 = taps(W, base, stride, U + DU, V + DV);
+        const Taps t2 = taps(W, base, stride, U + 2 * DU, V + 2 * DV), t3 = taps(W, base, stride, U + 3 * DU, V + 3 * DV);
+        U += 4 * DU;
+        V += 4 * DV;
+        // Transparent texels (a sprite's surround) leave the target alone.
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(t0.top, t0.bot), _mm_or_si128(t1.top, t1.bot)),
+                                         _mm_or_si128(_mm_or_si128(t2.top, t2.bot), _mm_or_si128(t3.top, t3.bot)));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) & 0xFF) == 0xFF) continue;
+        const __m128i lo = paint16<kMod, kClip>(_mm_packs_epi32(bilinear(t0), bilinear(t1)), fv, cl, i);
+        const __m128i hi = paint16<kMod, kClip>(_mm_packs_epi32(bilinear(t2), bilinear(t3)), fv, cl, i + 2);
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
+        const __m128i outHi = over16(hi, _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(outLo, outHi));
     }
-    for (; i < n; ++i) {
+    for (; i < n; ++i, U += DU, V += DV) {
         alignas(16) uint32_t s[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(s), bilinear(taps(W, base, stride, U + i * DU, V + i * DV)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(s), bilinear(taps(W, base, stride, U, V)));
         paintPixel(d + 4 * i, s, f, kMod, kClip ? cl[i] : 255);
     }
 }
@@ -176,6 +134,58 @@ using SpanFn = void (*)(uint8_t*, const uint8_t*, int, const uint8_t*, ptrdiff_t
 SpanFn pickSpan(bool mod, bool clip) {
     if (mod) return clip ? bilinearSpan<true, true> : bilinearSpan<true, false>;
     return clip ? bilinearSpan<false, true> : bilinearSpan<false, false>;
+}
+
+// Axis-aligned scale: a row's two source rows are blended vertically once
+// (weights constant along the row), then each pixel only interpolates
+// horizontally between two blended texels. Same integers as bilinear().
+template <bool kMod, bool kClip>
+void axisSpan(uint8_t* d, const uint8_t* cl, int n, const int16_t* vt, const int32_t* col, const uint8_t* wxs,
+              const Factors& f) {
+    const WeightTables& W = weights();
+    const __m128i fv = factors16(f), zero = _mm_setzero_si128(), round = _mm_set1_epi32(8192);
+    auto h = [&](int k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vt + col[k]));
+        const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, W.horizontal[wxs[k]]), round), 14);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i lo = paint16<kMod, kClip>(_mm_packs_epi32(h(i), h(i + 1)), fv, cl, i);
+        const __m128i hi = paint16<kMod, kClip>(_mm_packs_epi32(h(i + 2), h(i + 3)), fv, cl, i + 2);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(lo, hi), zero)) == 0xFFFF) continue;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
+        const __m128i outHi = over16(hi, _mm_unpackhi_epi8(dst, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(outLo, outHi));
+    }
+    for (; i < n; ++i) {
+        alignas(16) uint32_t px[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), h(i));
+        paintPixel(d + 4 * i, px, f, kMod, kClip ? cl[i] : 255);
+    }
+}
+
+using AxisFn = void (*)(uint8_t*, const uint8_t*, int, const int16_t*, const int32_t*, const uint8_t*, const Factors&);
+
+AxisFn pickAxis(bool mod, bool clip) {
+    if (mod) return clip ? axisSpan<true, true> : axisSpan<true, false>;
+    return clip ? axisSpan<false, true> : axisSpan<false, false>;
+}
+
+// Vertical pass of one row: texels [i0, i1) of rows j0 and j0 + 1 into vt
+// (four 16-bit lanes per texel): top * 128 + (bottom - top) * wy.
+void blendRows(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy) {
+    const __m128i w = _mm_set1_epi16(short(wy));
+    int i = i0;
+    for (; i + 2 <= i1; i += 2) {
+        const __m128i t = load2x16(top + 4 * i), b = load2x16(bot + 4 * i);
+        const __m128i v = _mm_add_epi16(_mm_slli_epi16(t, 7), _mm_mullo_epi16(_mm_sub_epi16(b, t), w));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vt + 4 * (i - i0)), v);
+    }
+    for (; i < i1; ++i)
+        for (int c = 0; c < 4; ++c)
+            vt[4 * (i - i0) + c] = int16_t((top[4 * i + c] << 7) + (bot[4 * i + c] - top[4 * i + c]) * wy);
 }
 
 void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcOpaque, int w, int h, int ox, int oy,
@@ -211,6 +221,53 @@ void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs
     }
 }
 
+void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, int h, const QuadScan& q,
+                     const Factors& f, const Mask* clip) {
+    const bool mod = !f.identity();
+    const AxisFn span = pickAxis(mod, clip != nullptr);
+    // Per column (the same for every row): blended-texel lane offset and weight.
+    thread_local std::vector<int32_t> col;
+    thread_local std::vector<uint8_t> wxs;
+    thread_local std::vector<int16_t> vt;
+    bool haveColumns = false;
+    int colX = 0, colBegin = 0, colEnd = 0, iMin = 0, iMax = 0;
+    for (int y = q.y0; y < q.y1; ++y) {
+        RowSpan rs;
+        if (!rowSpan(q, y, rs)) continue;
+        uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
+        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+        edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, w, h, f, mod);
+        if (rs.innerEnd > rs.innerBegin) {
+            if (!haveColumns || colX != rs.x || colBegin != rs.innerBegin || colEnd != rs.innerEnd) {
+                const int n = rs.innerEnd - rs.innerBegin;
+                col.resize(size_t(n));
+                wxs.resize(size_t(n));
+                iMin = INT32_MAX;
+                iMax = INT32_MIN;
+                for (int k = 0; k < n; ++k) {
+                    const int64_t qu = (rs.U + (rs.innerBegin + k) * rs.DU) >> 25;
+                    col[size_t(k)] = int32_t(qu >> 7);
+                    wxs[size_t(k)] = uint8_t(qu & 127);
+                    iMin = std::min(iMin, col[size_t(k)]);
+                    iMax = std::max(iMax, col[size_t(k)]);
+                }
+                for (int32_t& c : col) c = (c - iMin) * 4;
+                vt.resize(size_t(iMax - iMin + 2) * 4 + 8);
+                haveColumns = true;
+                colX = rs.x;
+                colBegin = rs.innerBegin;
+                colEnd = rs.innerEnd;
+            }
+            const int64_t qv = rs.V >> 25;  // constant along the row
+            const uint8_t* top = base + (qv >> 7) * stride;
+            blendRows(vt.data(), top, top + stride, iMin, iMax + 2, int(qv & 127));
+            const int k = rs.innerBegin;
+            span(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, vt.data(), col.data(), wxs.data(), f);
+        }
+        edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, w, h, f, mod);
+    }
+}
+
 }  // namespace
 
 void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAffine& toDst, const Paint& paint) {
@@ -240,6 +297,10 @@ void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAff
     QuadScan q;
     if (!setupQuad(r.w, r.h, m, limW, limH, q)) return;
     const bool mod = !f.identity();
+    if (m.b == 0 && m.c == 0) {
+        drawAxisAligned(dst, base, stride, r.w, r.h, q, f, clip);
+        return;
+    }
     const SpanFn span = pickSpan(mod, clip != nullptr);
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;

@@ -89,7 +89,7 @@ bool parseParticleConfig(const ValueMap& map, const std::string& sourceName, Par
     for (const auto& [key, value] : map) {
         Reader r{sourceName, key, value};
         auto number = std::find_if(std::begin(kNumberKeys), std::end(kNumberKeys),
-                                   [&](const auto& k) { return key == k.first; });
+                                   [&name = key](const auto& k) { return name == k.first; });
         if (number != std::end(kNumberKeys)) {
             r.real(c.*(number->second));
         } else if (key == "texture") {

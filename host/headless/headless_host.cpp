@@ -14,6 +14,7 @@
 #include "host/common/launch.h"
 #include "host/common/scene_info.h"
 #include "host/headless/script.h"
+#include "lessons/iearn_drawing_scene.h"
 #include "shell/app_shell.h"
 
 namespace host {
@@ -88,6 +89,13 @@ private:
             case CommandKind::Shot: return shot(c);
             case CommandKind::Background: app_->applicationDidEnterBackground(); return true;
             case CommandKind::Foreground: app_->applicationWillEnterForeground(); return true;
+            case CommandKind::OpenLesson: {
+                eng::RefPtr<eng::Scene> hub = IearnDrawingScene::createScene(c.category, c.name);
+                if (!hub) return fail(c, "open-lesson: the lesson " + c.name + " cannot be opened");
+                director_->replaceScene(hub);
+                frame();  // the replace takes effect at the end of this frame
+                return true;
+            }
         }
         return fail(c, "unhandled command");
     }

@@ -34,7 +34,7 @@ bool parseNumber(std::string_view word, double& out) {
 
 struct Syntax {
     CommandKind kind;
-    int numbers;          // count of numeric arguments; -1: one text argument
+    int numbers;          // count of numeric arguments; -1: one text argument; -2: see open-lesson
     const char* usage;
 };
 
@@ -50,6 +50,7 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
         {"shot", {CommandKind::Shot, -1, "shot NAME.png"}},
         {"background", {CommandKind::Background, 0, "background"}},
         {"foreground", {CommandKind::Foreground, 0, "foreground"}},
+        {"open-lesson", {CommandKind::OpenLesson, -2, "open-lesson C iearnDrawing/C/L"}},
     };
     return table;
 }
@@ -64,6 +65,22 @@ std::string checkShotName(std::string_view name) {
     return {};
 }
 
+// The lesson path names asset folders, so only the shape the lesson list
+// makes is accepted: "iearnDrawing/" + category digit + "/" + lesson digit, 1..6 each.
+std::string parseOpenLesson(const std::vector<std::string_view>& words, ScriptCommand& cmd, const std::string& usage) {
+    if (words.size() != 3) return "open-lesson: expected a category and a lesson path" + usage;
+    const std::string_view c = words[1], path = words[2];
+    if (c.size() != 1 || c[0] < '1' || c[0] > '6') return "open-lesson: the category must be 1..6" + usage;
+    const std::string_view prefix = "iearnDrawing/";
+    auto digit = [](char ch) { return ch >= '1' && ch <= '6'; };
+    if (path.size() != prefix.size() + 3 || path.substr(0, prefix.size()) != prefix || !digit(path[13]) ||
+        path[14] != '/' || !digit(path[15]))
+        return "open-lesson: the lesson path must be iearnDrawing/C/L with C and L in 1..6" + usage;
+    cmd.category = c[0] - '0';
+    cmd.name = std::string(path);
+    return {};
+}
+
 std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
     std::vector<std::string_view> words = splitWords(text);
     auto it = syntaxTable().find(words[0]);
@@ -72,6 +89,8 @@ std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
     cmd.kind = syn.kind;
     cmd.line = lineNo;
     const std::string usage = std::string(" (usage: ") + syn.usage + ")";
+
+    if (syn.kind == CommandKind::OpenLesson) return parseOpenLesson(words, cmd, usage);
 
     if (syn.numbers < 0) {
         std::string_view rest = trim(text.substr(words[0].size()));

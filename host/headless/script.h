@@ -9,6 +9,8 @@
 //   tap-node NAME                  tap the centre of the first visible node named NAME
 //   shot NAME.png                  write the current frame into the output folder
 //   background | foreground        the two lifecycle notifications
+//   open-lesson C PATH             open the lesson hub of lesson PATH (iearnDrawing/C/L) of
+//                                  category C directly, as the lesson list would, then one frame
 //
 // Parsing is pure (text in, commands or the first error out), so a bad script
 // fails before anything has run.
@@ -21,7 +23,7 @@
 
 namespace host {
 
-enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground };
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, OpenLesson };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Wait;
@@ -29,7 +31,8 @@ struct ScriptCommand {
     int64_t frames = 0;     // wait and drag: SECONDS as whole frames (rounded)
     eng::Vec2 from;         // touch point; drag start
     eng::Vec2 to;           // drag end
-    std::string name;       // tap-node: node name; shot: file name
+    std::string name;       // tap-node: node name; shot: file name; open-lesson: lesson path
+    int category = 0;       // open-lesson: 1..6
 };
 
 struct ScriptError {

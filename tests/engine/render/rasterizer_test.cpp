@@ -1,6 +1,7 @@
 // Pixel checks of drawImage, the stencil masks and triangle filling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/pixel_ops.h"
@@ -44,6 +45,16 @@ Image referenceDraw(const Image& dstIn, const Image& src, const Affine& m, Color
 TEST(PixelOps, Div255IsRoundedDivisionOverTheWholeRange) {
     for (uint32_t x = 0; x <= 65535; ++x)
         ASSERT_EQ(raster::detail::div255(x), uint32_t(std::floor(x / 255.0 + 0.5))) << x;
+}
+
+TEST(PixelOps, VectorDiv255MatchesScalar) {
+    for (uint32_t x = 0; x <= 65535 - 128; x += 8) {
+        alignas(16) uint16_t in[8], out[8];
+        for (int i = 0; i < 8; ++i) in[i] = uint16_t(std::min<uint32_t>(x + i, 65535 - 128));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                        raster::detail::div255x16(_mm_load_si128(reinterpret_cast<const __m128i*>(in))));
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(out[i], raster::detail::div255(in[i])) << in[i];
+    }
 }
 
 TEST(DrawImage, IdentityBlitIsExact) {
@@ -140,6 +151,51 @@ TEST(DrawImage, ScaledAndRotatedMatchTheBilinearReference) {
         raster::drawImage(dst, src, {0, 0, 12, 9}, c.m, {});
         // 1/128 texel positions and rounding: within 2 of the real value.
         EXPECT_TRUE(imagesNear(dst, referenceDraw(solid(40, 30, bg), src, c.m), 2, c.name));
+    }
+}
+
+TEST(DrawImage, RandomTransformsMatchTheReference) {
+    // Many turns, scales and offsets (some partly off the target): catches
+    // span and edge mistakes, and under the sanitizers any stray read.
+    const Image src = noise(13, 10, 23, false);
+    uint32_t s = 5;
+    auto rnd = [&](float lo, float hi) {
+        s = s * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(s >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 60; ++i) {
+        const float sx = rnd(0.3f, 2.5f) * (i % 5 == 0 ? -1 : 1), sy = rnd(0.3f, 2.5f);
+        const Affine m = Affine::translation(-6.5f, -5)
+                             .then(Affine::scale(sx, sy))
+                             .then(Affine::rotation(i % 3 ? rnd(0, 2 * kPi) : 0.0f))
+                             .then(Affine::translation(rnd(-5, 35), rnd(-5, 25)));
+        SCOPED_TRACE(i);
+        Image dst = noise(30, 20, 9, true);
+        raster::drawImage(dst, src, {0, 0, 13, 10}, m, {});
+        ASSERT_TRUE(imagesNear(dst, referenceDraw(noise(30, 20, 9, true), src, m), 2, "random"));
+    }
+}
+
+TEST(DrawImage, AxisAlignedPathEqualsTurnedGeneralPath) {
+    // Bilinear here is one exact integer sum rounded once, so sampling a
+    // quarter-turned copy with a quarter-turned transform gives the same
+    // bytes, and that transform takes the general path.
+    const int w = 11, h = 7;
+    const Image src = noise(w, h, 31, false);
+    Image turned(h, w);  // turned(X, Y) = src(Y, h - 1 - X)
+    for (int Y = 0; Y < w; ++Y)
+        for (int X = 0; X < h; ++X) std::memcpy(turned.row(Y) + 4 * X, src.row(h - 1 - X) + 4 * Y, 4);
+    const Affine unturn{0, -1, 1, 0, 0, float(h)};  // turned's pixels -> src's
+    raster::Paint paint;
+    paint.tint = {0.8f, 0.6f, 1, 1};
+    paint.opacity = 0.9f;
+    for (const Affine& m : {Affine::scale(2, 0.5f).then(Affine::translation(3.25f, 5.5f)),
+                            Affine::scale(-0.5f, 2).then(Affine::translation(20.75f, 1)),
+                            Affine::scale(4, 4).then(Affine::translation(-3, -2.5f))}) {
+        Image a = noise(32, 24, 1, true), b = a;
+        raster::drawImage(a, src, {0, 0, w, h}, m, paint);
+        raster::drawImage(b, turned, {0, 0, h, w}, unturn.then(m), paint);
+        EXPECT_TRUE(imagesNear(b, a, 0, "axis"));
     }
 }
 

@@ -1,0 +1,230 @@
+// One lesson end to end, in the real program: the hub opens on a lesson of
+// res/, the demonstration plays, "drawing" switches to tracing, every step is
+// traced along the lesson's own trace points, and the colouring scene opens.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "engine/base/math.h"
+#include "engine/base/value.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/plist.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRes = fs::path(DS_SOURCE_DIR) / "res";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The trace points of every step of a lesson, read from its data.plist.
+std::vector<std::vector<eng::Vec2>> tracePoints(const std::string& lessonPath) {
+    eng::Value root;
+    std::string why;
+    EXPECT_TRUE(eng::plist::parse(slurp(kRes / lessonPath / "data.plist"), root, &why)) << why;
+    std::vector<std::vector<eng::Vec2>> steps;
+    if (!root.getMap()) return steps;
+    for (size_t i = 1; root.getMap()->count(std::to_string(i)); ++i) {
+        const eng::ValueMap* step = root.getMap()->at(std::to_string(i)).getMap();
+        const eng::ValueVector* flat = step ? step->at("collisionValueVector").getVector() : nullptr;
+        std::vector<eng::Vec2> pts;
+        for (size_t k = 0; flat && k + 1 < flat->size(); k += 2) {
+            double x = 0, y = 0;
+            (*flat)[k].asNumber(x);
+            (*flat)[k + 1].asNumber(y);
+            pts.push_back({float(x), float(y)});
+        }
+        steps.push_back(pts);
+    }
+    return steps;
+}
+
+class LessonEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ds-lesson-e2e-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Kept after the run, so that a person can look at them.
+        shots = fs::path(DS_BINARY_DIR) / "test-frames" / "lesson-e2e" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(shots);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    // The real program, headless, started without a shell.
+    ProgramRun runScript(const std::string& script) {
+        const fs::path scriptPath = dir / "script.txt";
+        std::ofstream(scriptPath) << script;
+        std::vector<std::string> args = {(fs::path(DS_BINARY_DIR) / "drawing-school").string(),
+                                         "--headless", "--script", scriptPath.string(), "--out", shots.string(),
+                                         "--data-dir", (dir / "data").string()};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ProgramRun r;
+        pid_t pid = 0;
+        const int err = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(err, 0) << "cannot start " << args[0];
+        if (err != 0) return r;
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(outPath);
+        r.err = slurp(errPath);
+        return r;
+    }
+
+    eng::Image shot(const std::string& name) {
+        eng::Image img;
+        std::string why;
+        EXPECT_TRUE(eng::codec::loadFile((shots / name).string(), img, &why)) << name << ": " << why;
+        return img;
+    }
+
+    fs::path dir, shots;
+};
+
+// Whether some pixel within `radius` of the design point (y up) passes the test.
+bool near(const eng::Image& img, eng::Vec2 at, int radius, const std::function<bool(eng::Color4B)>& test) {
+    const int cx = int(at.x), cy = img.height - 1 - int(at.y);
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x)
+            if (x >= 0 && y >= 0 && x < img.width && y < img.height && test(img.at(x, y))) return true;
+    return false;
+}
+
+bool isBlack(eng::Color4B c) { return c.r < 60 && c.g < 60 && c.b < 60; }
+// The light-blue guide, (112, 220, 255), as it comes out over the board.
+bool isGuide(eng::Color4B c) { return c.r > 90 && c.r < 135 && c.g > 200 && c.g < 235 && c.b > 240; }
+
+size_t countGuide(const eng::Image& img, const eng::Rect& area) {
+    size_t n = 0;
+    for (int y = int(area.getMinY()); y < int(area.getMaxY()); ++y)
+        for (int x = int(area.getMinX()); x < int(area.getMaxX()); ++x)
+            n += isGuide(img.at(x, img.height - 1 - y));
+    return n;
+}
+
+std::string downMovesUp(const std::vector<eng::Vec2>& pts, size_t from, size_t to) {
+    std::ostringstream s;
+    for (size_t i = from; i < to; ++i)
+        s << (i == from ? "down " : "move ") << pts[i].x << " " << pts[i].y << "\n";
+    s << "up " << pts[to - 1].x << " " << pts[to - 1].y << "\n";
+    return s.str();
+}
+
+TEST_F(LessonEndToEnd, TracingEveryStepOfARealLessonOpensItsColouringScene) {
+    const std::string lesson = "iearnDrawing/2/1";
+    const auto steps = tracePoints(lesson);
+    ASSERT_GE(steps.size(), 2u);
+    size_t thumbnails = 0;
+    while (fs::exists(kRes / "iearnDrawing/drawing/2/1" / (std::to_string(thumbnails + 1) + ".png"))) ++thumbnails;
+    ASSERT_EQ(thumbnails, steps.size()) << "one tracing step per thumbnail";
+    for (const auto& s : steps) ASSERT_GE(s.size(), 4u);
+
+    // Step 1 in full, then the first half of step 2: the picture "half done".
+    const std::vector<eng::Vec2>& second = steps[1];
+    const size_t half = second.size() / 2;
+    std::ostringstream script;
+    script << "wait 0.2\n"
+           << "open-lesson 2 " << lesson << "\n"
+           << "wait 1.5\n"
+           << "shot hub.png\n"
+           << "tap-node drawing\n"
+           << "wait 0.2\n"
+           << downMovesUp(steps[0], 0, steps[0].size()) << "wait 0.2\n"
+           << downMovesUp(second, 0, half) << "wait 0.2\n"
+           << "shot tracing-half.png\n"
+           << downMovesUp(second, half, second.size());
+    for (size_t i = 2; i < steps.size(); ++i) script << "wait 0.2\n" << downMovesUp(steps[i], 0, steps[i].size());
+    script << "wait 0.3\n"
+           << "shot tracing-done.png\n"
+           << "wait 0.5\n"
+           << "shot colouring.png\n";
+
+    const ProgramRun r = runScript(script.str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("scene: IearnDrawingScene\nscene: ColourAndFreeDrawingScene\n"), std::string::npos)
+        << r.out;
+    const size_t lastScene = r.out.rfind("scene: ");
+    EXPECT_EQ(r.out.substr(lastScene), "scene: ColourAndFreeDrawingScene\n") << "it ends in the colouring scene";
+
+    const eng::Rect board(300, 40, 536, 400);  // where the lesson pictures lie
+    const eng::Image hub = shot("hub.png");
+    ASSERT_EQ(hub.width, 1136);
+    EXPECT_GT(countGuide(hub, board), 500u) << "the demonstration shows its light-blue guide";
+
+    const eng::Image halfDone = shot("tracing-half.png");
+    for (eng::Vec2 p : steps[0])
+        EXPECT_TRUE(near(halfDone, p, 4, isBlack)) << "step 1 in black at " << p.x << ", " << p.y;
+    for (size_t i = 0; i < half; ++i)
+        EXPECT_TRUE(near(halfDone, second[i], 4, isBlack)) << "traced part of step 2 at " << i;
+    // The untraced point of step 2 farthest from every line black so far.
+    std::vector<eng::Vec2> blackSoFar(steps[0].begin(), steps[0].end());
+    blackSoFar.insert(blackSoFar.end(), second.begin(), second.begin() + long(half));
+    eng::Vec2 untraced;
+    float clearance = 0;
+    for (size_t i = half + 1; i < second.size(); ++i) {
+        float nearest = 1e9f;
+        for (eng::Vec2 b : blackSoFar) nearest = std::min(nearest, (second[i] - b).length());
+        if (nearest > clearance) clearance = nearest, untraced = second[i];
+    }
+    ASSERT_GT(clearance, 30) << "the lesson has an untraced stretch clear of the finger";
+    EXPECT_TRUE(near(halfDone, untraced, 4, isGuide)) << "the rest of step 2 is still a guide";
+    EXPECT_FALSE(near(halfDone, untraced, 1, isBlack)) << "and not black yet";
+
+    const eng::Image done = shot("tracing-done.png");
+    for (const auto& s : steps)
+        for (eng::Vec2 p : s) EXPECT_TRUE(near(done, p, 4, isBlack)) << "every step in black at " << p.x << ", " << p.y;
+    EXPECT_LT(countGuide(done, board), 50u) << "no guide is left once tracing is over";
+
+    const eng::Image colouring = shot("colouring.png");
+    size_t differing = 0;
+    for (size_t i = 0; i < colouring.pixels.size() && i < done.pixels.size(); i += 4)
+        differing += colouring.pixels[i] != done.pixels[i] || colouring.pixels[i + 1] != done.pixels[i + 1];
+    EXPECT_GT(differing, colouring.pixels.size() / 4 / 10) << "a different scene is on screen";
+}
+
+TEST_F(LessonEndToEnd, OpenLessonTakesOnlyTheLessonPathsTheLessonListMakes) {
+    const char* bad[] = {"open-lesson 7 iearnDrawing/2/1\n", "open-lesson 2 iearnDrawing/../../x\n",
+                         "open-lesson 2 iearnDrawing/2/10\n", "open-lesson 2\n", "open-lesson two iearnDrawing/2/1\n"};
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        const ProgramRun r = runScript(std::string("shot never.png\n") + line);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(shots / "never.png")) << "nothing ran";
+    }
+}
+
+}  // namespace
