@@ -10,12 +10,12 @@
 #
 # Environment: FUZZ_TIME (seconds per harness, default 120), FUZZ_JOBS
 # (harnesses run at once, default: cores - 1), FUZZ_OUT (default
-# build/fuzz). Crashes land in $FUZZ_OUT/artifacts/NAME/, logs in
+# build/fuzz/libfuzzer). Crashes land in $FUZZ_OUT/artifacts/NAME/, logs in
 # $FUZZ_OUT/logs/NAME.log, the growing corpora in $FUZZ_OUT/corpus/NAME/.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-OUT="${FUZZ_OUT:-$ROOT/build/fuzz}"
+OUT="${FUZZ_OUT:-$ROOT/build/fuzz/libfuzzer}"
 TIME="${FUZZ_TIME:-120}"
 JOBS="${FUZZ_JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}"
 ALL=(plist file_utils sprite_sheet user_default data_manager scene_file timeline image_codec script particle)

@@ -2,11 +2,16 @@
 // tree holding the nodes its tracks name, forwards, looping, with short and
 // long steps, paused on frames and sampled. Nothing in a file may make
 // playing overflow, hang or touch a node that is gone.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "engine/render/image.h"
+#include "engine/render/texture.h"
+#include "engine/scene/draw_context.h"
 #include "engine/scene/node.h"
+#include "engine/scene/sprite.h"
 #include "engine/studio/timeline.h"
 #include "fuzz_common.h"
 
@@ -28,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A tree with the first few track names, and one track left unbound.
     eng::RefPtr<eng::Node> root = eng::Node::create();
     root->setName("root");
+    static eng::RefPtr<eng::Texture2D> texture = [] {
+        eng::Image img(8, 8);
+        for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = 255;
+        img.opaque = true;
+        return eng::makeRef<eng::Texture2D>(std::move(img), "box.png");
+    }();
     for (size_t i = 0; i + 1 < d.tracks.size() && i < 8; ++i) {
-        eng::RefPtr<eng::Node> n = eng::Node::create();
+        eng::RefPtr<eng::Node> n = eng::Sprite::createWithTexture(texture);
         n->setName(d.tracks[i].nodeName);
         root->addChild(n);
     }
@@ -42,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int dur = d.duration;
     const struct { int start, end; bool loop; } plays[] = {
-        {0, dur, false}, {0, dur, true}, {dur / 2, dur, true}, {dur, dur, true}, {-5, dur + 5, false}};
+        {0, dur, false}, {0, dur, true}, {dur / 2, dur, true}, {dur, dur, true}, {-5, dur > INT_MAX - 5 ? INT_MAX : dur + 5, false}};
     const float steps[] = {1.0f / 60, 1.0f / 60, 0.5f, 1.0f / 30, 2.0f};
     for (const auto& p : plays) {
         t->gotoFrameAndPlay(p.start, p.end, p.loop);
@@ -51,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int f = t->getCurrentFrame();
             FUZZ_CHECK(f >= t->getStartFrame() && f <= t->getEndFrame());
         }
+        // What the timeline set must draw (the design canvas at an eighth of its size).
+        eng::Image frame(142, 80);
+        eng::renderTree(root.get(), frame, eng::Affine::scale(0.125f, 0.125f));
     }
     t->gotoFrameAndPause(dur / 3);
     for (const auto& tr : d.tracks) {

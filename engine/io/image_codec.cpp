@@ -379,8 +379,39 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error)
     return true;
 }
 
+// stb_image 2.27 builds a Huffman table (DHT) from its 16 code counts without
+// checking that they add up to at most 256, and then writes past the table's
+// arrays. Such a table is corrupt, so the file is refused before stb reads
+// it. The walk follows stb's reading: marker segments by their length, a DHT
+// table by table as stb takes them, anything else byte by byte.
+bool huffmanTablesFit(const uint8_t* data, size_t size) {
+    size_t pos = 2;  // after SOI
+    while (pos + 1 < size) {
+        const uint8_t m = data[pos + 1];
+        if (data[pos] != 0xFF || m == 0xFF) { ++pos; continue; }  // data, padding, fill bytes
+        if (m == 0xD9) return true;                               // EOI: stb reads no further
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) { pos += 2; continue; }  // no length
+        if (pos + 4 > size) return true;
+        const size_t len = size_t(data[pos + 2]) << 8 | data[pos + 3];
+        if (m == 0xC4) {
+            long long left = (long long)len - 2;
+            size_t p = pos + 4;
+            while (left > 0) {
+                size_t n = 0;
+                for (size_t i = 1; i <= 16; ++i) n += p + i < size ? data[p + i] : 0;
+                if (n > 256) return false;
+                p += 17 + n;
+                left -= (long long)(17 + n);
+            }
+        }
+        pos += 2 + std::max<size_t>(len, 2);
+    }
+    return true;
+}
+
 bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string* error) {
     if (size > size_t(0x7FFFFFFF)) return fail(error, "JPEG too large");
+    if (!huffmanTablesFit(data, size)) return fail(error, "corrupt JPEG (bad Huffman table)");
     // stb fills a cut-off scan with grey instead of failing; a whole file ends with EOI.
     bool end = false;
     for (size_t i = size - 1; i > 0 && i + 1024 > size && !end; --i) end = data[i - 1] == 0xFF && data[i] == 0xD9;

@@ -63,8 +63,14 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         logError(kTag, "cannot read sprite sheet '%s': file not found", plist.c_str());
         return;
     }
-    ValueMap root = fu->getValueMapFromFile(full);  // logs its own failures
-    if (root.empty()) return;
+    // readValueMap rather than getValueMapFromFile: an empty dictionary must
+    // reach the "no frames" line below instead of passing for a failure already logged.
+    ValueMap root;
+    std::string why;
+    if (!fu->readValueMap(full, root, &why)) {
+        logError(kTag, "cannot read sprite sheet '%s': %s", full.c_str(), why.c_str());
+        return;
+    }
 
     auto framesIt = root.find("frames");
     const ValueMap* frames = framesIt == root.end() ? nullptr : framesIt->second.getMap();
@@ -112,8 +118,12 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
-    ValueMap root = FileUtils::getInstance()->getValueMapFromFile(plist);  // logs its own failures
-    if (root.empty()) return;
+    ValueMap root;
+    std::string why;
+    if (!FileUtils::getInstance()->readValueMap(plist, root, &why)) {
+        logError(kTag, "cannot read sprite sheet '%s': %s", plist.c_str(), why.c_str());
+        return;
+    }
     auto it = root.find("frames");
     const ValueMap* frames = it == root.end() ? nullptr : it->second.getMap();
     if (!frames) {

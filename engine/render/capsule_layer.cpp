@@ -422,12 +422,7 @@ void CapsuleLayer::compositeToMask(Mask& dst, const Affine& localToDst, float al
             const int y = int(Ytop - r);
             uint8_t* d = dst.coverage.data() + size_t(y) * dst.width + size_t(X0 + lo);
             const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + size_t(X0 + lo) : nullptr;
-            const uint8_t* s = t.row(r) + lo * 4 + 3;
-            for (int k = 0; k < hi - lo; ++k) {
-                uint32_t c = th.apply(s[4 * k]);
-                if (cl) c = div255(c * cl[k]);
-                if (c > d[k]) d[k] = uint8_t(c);
-            }
+            alphaToMaskRow(d, t.row(r) + lo * 4, hi - lo, 256, th, cl);
         }
     }
 }

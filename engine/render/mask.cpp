@@ -64,10 +64,8 @@ void drawImageToMaskD(Mask& dst, const Image& src, const IntRect& srcRect, const
         const int x1 = int(std::min<int64_t>(limW, int64_t(ox) + r.w));
         const int y1 = int(std::min<int64_t>(limH, int64_t(oy) + r.h));
         for (int y = y0; y < y1; ++y) {
-            const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4 + 3;
-            uint8_t* d = dst.coverage.data() + size_t(y) * dst.width + x0;
-            const uint8_t* cl = clipRow(y, x0);
-            for (int k = 0; k < x1 - x0; ++k) maxInto(d[k], px(s[4 * k], cl, k));
+            const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4;
+            alphaToMaskRow(dst.coverage.data() + size_t(y) * dst.width + x0, s, x1 - x0, px.fo, px.th, clipRow(y, x0));
         }
         return;
     }
@@ -95,6 +93,36 @@ void drawImageToMaskD(Mask& dst, const Image& src, const IntRect& srcRect, const
             maxInto(d[k], px(a, cl, k));
         }
     }
+}
+
+void alphaToMaskRow(uint8_t* d, const uint8_t* rgba, int n, uint32_t fo, const Threshold& th, const uint8_t* clip) {
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi8(char(0x80));
+    const __m128i above = _mm_set1_epi8(char(uint8_t(std::clamp(th.above, 0, 255)) ^ 0x80));
+    const __m128i fv = _mm_set1_epi16(short(fo)), half = _mm_set1_epi16(128);
+    auto ld = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        // Alpha bytes of 16 pixels.
+        const __m128i a01 = _mm_packs_epi32(_mm_srli_epi32(ld(rgba + 4 * k), 24), _mm_srli_epi32(ld(rgba + 4 * k + 16), 24));
+        const __m128i a23 = _mm_packs_epi32(_mm_srli_epi32(ld(rgba + 4 * k + 32), 24), _mm_srli_epi32(ld(rgba + 4 * k + 48), 24));
+        __m128i c;
+        if (fo != 256) {
+            auto mod = [&](__m128i a) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, fv), half), 8); };
+            c = _mm_packus_epi16(mod(a01), mod(a23));
+        } else {
+            c = _mm_packus_epi16(a01, a23);
+        }
+        if (th.binary) c = _mm_cmpgt_epi8(_mm_xor_si128(c, bias), above);  // unsigned a > above
+        if (clip) {
+            const __m128i m = ld(clip + k);
+            const __m128i lo = div255x16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(m, zero)));
+            const __m128i hi = div255x16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(m, zero)));
+            c = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_max_epu8(ld(d + k), c));
+    }
+    const MaskPixel px{fo, th};
+    for (; k < n; ++k) maxInto(d[k], px(rgba[4 * k + 3], clip, k));
 }
 
 }  // namespace detail

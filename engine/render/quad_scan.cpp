@@ -12,13 +12,6 @@ constexpr int64_t kHalfStep = int64_t(1) << 24;  // half of 1/128 texel in 32.32
 // the inverse keeps every fixed-point product inside int64.
 constexpr double kMaxInverse = 65536.0;
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
-
 // Pixels k in [0, n) where lo < s0 + k*ds < hi, widened by one on each side
 // (the exact test happens per pixel in the checked sampler).
 bool rangeD(double s0, double ds, double rds, double lo, double hi, int n, int& k0, int& k1) {
@@ -136,28 +129,6 @@ bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     r.innerEnd = std::min(iu1, iv1);
     if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
     return true;
-}
-
-void sampleChecked(const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U, int64_t V, uint32_t out[4]) {
-    const int64_t qu = U >> 25, qv = V >> 25;
-    const int64_t i0 = qu >> 7, j0 = qv >> 7;
-    const int wx = int(qu & 127), wy = int(qv & 127);
-    int t[2][2][4] = {};  // [row][col][channel]
-    for (int dj = 0; dj < 2; ++dj) {
-        const int64_t j = j0 + dj;
-        if (j < 0 || j >= h) continue;
-        for (int di = 0; di < 2; ++di) {
-            const int64_t i = i0 + di;
-            if (i < 0 || i >= w) continue;
-            const uint8_t* p = base + j * stride + i * 4;
-            for (int c = 0; c < 4; ++c) t[dj][di][c] = p[c];
-        }
-    }
-    for (int c = 0; c < 4; ++c) {
-        int v0 = (t[0][0][c] << 7) + (t[1][0][c] - t[0][0][c]) * wy;
-        int v1 = (t[0][1][c] << 7) + (t[1][1][c] - t[0][1][c]) * wy;
-        out[c] = uint32_t((v0 * (128 - wx) + v1 * wx + 8192) >> 14);
-    }
 }
 
 uint32_t sampleAlphaChecked(const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U, int64_t V) {

@@ -46,8 +46,8 @@ struct RowSpan {
 bool setupQuad(int srcW, int srcH, const DAffine& toDst, int limitW, int limitH, QuadScan& q);
 bool rowSpan(const QuadScan& q, int y, RowSpan& r);
 
-// Bilinear sample with bounds checks, straight integer formula; out is premultiplied.
-void sampleChecked(const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U, int64_t V, uint32_t out[4]);
+// Bilinear alpha with bounds checks (taps outside read as 0), the same
+// integer formula as the colour samplers.
 uint32_t sampleAlphaChecked(const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U, int64_t V);
 
 // drawImage / drawImageToMask with a double transform (layers compose in double).
@@ -76,5 +76,10 @@ struct Threshold {
     }
     uint32_t apply(uint32_t a) const { return binary ? (int(a) > above ? 255u : 0u) : a; }
 };
+
+// Stencil row: coverage from the alpha of n premultiplied pixels, with the
+// opacity factor fo (0..256), the threshold and an optional clip row,
+// combined into d with max().
+void alphaToMaskRow(uint8_t* d, const uint8_t* rgba, int n, uint32_t fo, const Threshold& th, const uint8_t* clip);
 
 }  // namespace eng::raster::detail

@@ -78,6 +78,57 @@ struct Accumulator {
     }
 };
 
+// One edge's bound on the sample column along successive sample rows,
+// stepped exactly with a quotient and remainder (no division per row).
+// Inside needs 64 A s >= K, K = -(32 A + B Y + C) at Y = 64 t + 32, so K
+// falls by 64 B per row: A > 0 bounds from below by ceil(K / 64A), A < 0
+// from above by floor(-K / -64A), A = 0 is all or nothing.
+struct EdgeStepper {
+    int kind;         // +1 lower bound, -1 upper bound, 0 horizontal
+    int64_t a = 1;    // positive divisor
+    int64_t q = 0, r = 0, dq = 0, dr = 0;
+    int64_t K = 0, dK = 0;  // horizontal edges: K itself
+
+    EdgeStepper(const Edge& e, int64_t t) {
+        const int64_t K0 = -(32 * e.A + e.B * (64 * t + 32) + e.C);
+        kind = e.A > 0 ? 1 : e.A < 0 ? -1 : 0;
+        if (kind == 0) {
+            K = K0;
+            dK = -64 * e.B;
+            return;
+        }
+        a = 64 * (kind > 0 ? e.A : -e.A);
+        const int64_t N = kind > 0 ? K0 : -K0, dN = kind > 0 ? -64 * e.B : 64 * e.B;
+        if (kind > 0) {  // N = q a - r, 0 <= r < a
+            q = ceilDiv(N, a);
+            r = q * a - N;
+        } else {  // N = q a + r, 0 <= r < a
+            q = floorDiv(N, a);
+            r = N - q * a;
+        }
+        dq = floorDiv(dN, a);
+        dr = dN - dq * a;
+    }
+    void apply(int64_t& lo, int64_t& hi) const {
+        if (kind > 0) lo = std::max(lo, q);
+        else if (kind < 0) hi = std::min(hi, q);
+        else if (K > 0) { lo = 1; hi = 0; }
+    }
+    void step() {
+        if (kind == 0) {
+            K += dK;
+        } else if (kind > 0) {
+            r -= dr;
+            q += dq;
+            if (r < 0) { r += a; ++q; }
+        } else {
+            r += dr;
+            q += dq;
+            if (r >= a) { r -= a; ++q; }
+        }
+    }
+};
+
 void rasterizeTriangle(Accumulator& acc, const Vec2 v[3]) {
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -92,40 +143,24 @@ void rasterizeTriangle(Accumulator& acc, const Vec2 v[3]) {
     }
     const Edge e[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
                        makeEdge(X[2], Y[2], X[0], Y[0])};
-    const double rA[3] = {e[0].A ? 1.0 / (64.0 * double(e[0].A)) : 0.0, e[1].A ? 1.0 / (64.0 * double(e[1].A)) : 0.0,
-                          e[2].A ? 1.0 / (64.0 * double(e[2].A)) : 0.0};
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     // Sample row t sits at Y = 64 t + 32, sample column s at X = 64 s + 32.
     const int64_t t0 = std::max<int64_t>(ceilDiv(minY - 32, 64), int64_t(acc.y0) * 4);
     const int64_t t1 = std::min<int64_t>(floorDiv(maxY - 32, 64), int64_t(acc.y0 + acc.h) * 4 - 1);
+    if (t0 > t1) return;
     const int64_t sMin = int64_t(acc.x0) * 4, sMax = int64_t(acc.x0 + acc.w) * 4 - 1;
+    EdgeStepper st[3] = {EdgeStepper(e[0], t0), EdgeStepper(e[1], t0), EdgeStepper(e[2], t0)};
     for (int64_t py = t0 >> 2; py <= t1 >> 2; ++py) {
         int64_t los[4], his[4];
         for (int j = 0; j < 4; ++j) {
             const int64_t t = 4 * py + j;
+            los[j] = 1;
+            his[j] = 0;
+            if (t < t0 || t > t1) continue;
             int64_t lo = sMin, hi = sMax;
-            if (t < t0 || t > t1) lo = 1, hi = 0;
-            const int64_t Yt = 64 * t + 32;
-            for (int k = 0; k < 3 && lo <= hi; ++k) {
-                const Edge& ed = e[k];
-                const int64_t K = -(32 * ed.A + ed.B * Yt + ed.C);  // need 64 A s >= K
-                if (ed.A == 0) {
-                    if (K > 0) lo = 1, hi = 0;
-                    continue;
-                }
-                // The bound in double, then settled exactly (cheaper than a
-                // 64-bit division per edge and sample row).
-                const int64_t a64 = 64 * ed.A;
-                int64_t sb = int64_t(std::floor(double(K) * rA[k]));
-                if (ed.A > 0) {  // s >= ceil(K / a64)
-                    while (a64 * sb < K) ++sb;
-                    while (a64 * (sb - 1) >= K) --sb;
-                    lo = std::max(lo, sb);
-                } else {  // s <= floor(K / a64)
-                    while (a64 * sb < K) --sb;
-                    while (a64 * (sb + 1) >= K) ++sb;
-                    hi = std::min(hi, sb);
-                }
+            for (EdgeStepper& es : st) {
+                es.apply(lo, hi);
+                es.step();
             }
             los[j] = lo;
             his[j] = hi;

@@ -27,6 +27,11 @@ bool readNumber(const json& v, float& out, std::string& err) {
         err = "is not finite";
         return false;
     }
+    // A double beyond the float range would become infinity on the node.
+    if (!std::isfinite(float(d))) {
+        err = "is too large";
+        return false;
+    }
     out = float(d);
     return true;
 }

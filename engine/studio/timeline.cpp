@@ -37,7 +37,9 @@ std::optional<T> sampleProperty(const std::vector<TimelineKey>& keys, int frame,
     return lerp(*get(*before), *get(*after), t);
 }
 
-float lerpf(float a, float b, float t) { return a + (b - a) * t; }
+// In double: b - a of two large floats of opposite sign overflows a float
+// (and infinity x 0 at a key's own frame is NaN).
+float lerpf(float a, float b, float t) { return float(double(a) + (double(b) - double(a)) * double(t)); }
 }  // namespace
 
 TimelineKey ActionTimeline::sample(const TimelineTrack& track, int frame) {
@@ -175,7 +177,7 @@ bool ActionTimeline::showFrame(int frame) {
 void ActionTimeline::step(float dt) {
     if (!playing_ || !target_) return;
     uint64_t gen = generation_;
-    long long length = end_ - start_ + 1;
+    long long length = (long long)end_ - start_ + 1;  // 0..INT32_MAX: the + 1 overflows an int
     if (pendingStart_) {
         pendingStart_ = false;
         elapsedSeconds_ = 0;

@@ -60,6 +60,8 @@ std::string checkShotName(std::string_view name) {
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
         return "the shot name must be a plain file name, without folders";
     if (name.front() == '.') return "the shot name must not start with '.'";
+    // A NUL byte would end the path early, leaving a file without ".png".
+    if (name.find('\0') != std::string_view::npos) return "the shot name must not hold a NUL byte";
     if (name.size() <= 4 || name.substr(name.size() - 4) != ".png")
         return "the shot name must end in .png";
     return {};

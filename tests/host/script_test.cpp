@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 using host::CommandKind;
@@ -68,7 +70,7 @@ TEST(ScriptParser, ParsesEveryCommand) {
 }
 
 struct BadCase {
-    const char* text;
+    std::string_view text;  // may hold a NUL byte
     int line;
     const char* messagePart;
 };
@@ -101,6 +103,7 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {"shot /tmp/abs.png", 1, "plain file name"},
         {"shot dir\\x.png", 1, "plain file name"},
         {"shot a.png b.png", 1, "one file name"},
+        {std::string_view("shot a\0.png", 11), 1, "NUL"},  // the path would end at the NUL
         {"background now", 1, "expected 0 arguments, got 1"},
         // A trailing comment is not a comment: only whole lines are.
         {"wait 1 # one second", 1, "expected 1 argument, got 4"},

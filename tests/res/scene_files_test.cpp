@@ -278,26 +278,28 @@ TEST_F(ResTest, ToolWindowsHoldTheirHitAreasAndButtons) {
     }
 }
 
+// The colour tables of the colouring scene (0..255 RGB), numbers 1..16 (paper 1..8).
+const int kCrayon[16][3] = {{255, 229, 69}, {255, 173, 8}, {246, 142, 68}, {250, 105, 0},
+                            {170, 15, 41}, {254, 67, 101}, {154, 205, 236}, {0, 168, 175},
+                            {16, 127, 201}, {112, 61, 111}, {64, 103, 31}, {101, 165, 18},
+                            {162, 189, 21}, {99, 59, 28}, {38, 28, 38}, {188, 189, 172}};
+const int kBrush[16][3] = {{255, 255, 0}, {255, 174, 0}, {255, 108, 0}, {255, 0, 0},
+                           {190, 0, 0}, {255, 0, 114}, {162, 0, 255}, {90, 0, 240},
+                           {0, 24, 255}, {0, 186, 255}, {0, 255, 252}, {0, 255, 174},
+                           {0, 255, 6}, {203, 255, 64}, {91, 98, 103}, {111, 74, 17}};
+const int kPaper[8][3] = {{255, 255, 255}, {187, 244, 248}, {255, 226, 171}, {213, 255, 171},
+                          {196, 196, 196}, {255, 212, 236}, {220, 197, 255}, {0, 0, 0}};
+
 // The swatch under each hit area shows the colour that hit area picks: the
 // colour tables of the colouring scene, numbers 1..16 (paper 1..8).
 TEST_F(ResTest, WindowSwatchesShowTheColoursTheirHitAreasPick) {
-    const int crayon[16][3] = {{255, 229, 69}, {255, 173, 8}, {246, 142, 68}, {250, 105, 0},
-                               {170, 15, 41}, {254, 67, 101}, {154, 205, 236}, {0, 168, 175},
-                               {16, 127, 201}, {112, 61, 111}, {64, 103, 31}, {101, 165, 18},
-                               {162, 189, 21}, {99, 59, 28}, {38, 28, 38}, {188, 189, 172}};
-    const int brush[16][3] = {{255, 255, 0}, {255, 174, 0}, {255, 108, 0}, {255, 0, 0},
-                              {190, 0, 0}, {255, 0, 114}, {162, 0, 255}, {90, 0, 240},
-                              {0, 24, 255}, {0, 186, 255}, {0, 255, 252}, {0, 255, 174},
-                              {0, 255, 6}, {203, 255, 64}, {91, 98, 103}, {111, 74, 17}};
-    const int paper[8][3] = {{255, 255, 255}, {187, 244, 248}, {255, 226, 171}, {213, 255, 171},
-                             {196, 196, 196}, {255, 212, 236}, {220, 197, 255}, {0, 0, 0}};
     struct Case { std::string picture; const int (*colours)[3]; int first; bool paperGrid; int dy; };
     // dy: where in the hit area the swatch shows its plain colour (the crayon's
     // upper body, the splat's middle, the sheet's middle)
     const std::vector<Case> cases = {
-        {"crayonWindow_1.png", crayon, 0, false, 40}, {"crayonWindow_2.png", crayon, 8, false, 40},
-        {"brushWindow_1.png", brush, 0, false, -10}, {"brushWindow_2.png", brush, 8, false, -10},
-        {"paintBucketWindow_1.png", paper, 0, true, -10},
+        {"crayonWindow_1.png", kCrayon, 0, false, 40}, {"crayonWindow_2.png", kCrayon, 8, false, 40},
+        {"brushWindow_1.png", kBrush, 0, false, -10}, {"brushWindow_2.png", kBrush, 8, false, -10},
+        {"paintBucketWindow_1.png", kPaper, 0, true, -10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
@@ -314,6 +316,41 @@ TEST_F(ResTest, WindowSwatchesShowTheColoursTheirHitAreasPick) {
             EXPECT_NEAR(p[0], want[0], 2) << i;
             EXPECT_NEAR(p[1], want[1], 2) << i;
             EXPECT_NEAR(p[2], want[2], 2) << i;
+        }
+    }
+}
+
+// Each tool picture shows the colour of its number: a patch of pixels in
+// exactly that table colour, and more of them than any other picture of the
+// family has (so a wrong or swapped colour fails).
+TEST_F(ResTest, ToolPicturesShowTheColourOfTheirNumber) {
+    struct Family { const char* prefix; const int (*colours)[3]; int count; };
+    const Family families[] = {{"crayon_", kCrayon, 16}, {"brush_", kBrush, 16}, {"paintBucket_", kPaper, 8}};
+    for (const auto& f : families) {
+        SCOPED_TRACE(f.prefix);
+        // hits[n][m]: pixels of picture n + 1 in colour m + 1
+        std::vector<std::vector<int>> hits(size_t(f.count), std::vector<int>(size_t(f.count), 0));
+        for (int n = 0; n < f.count; ++n) {
+            std::string file = std::string(DS_SOURCE_DIR) + "/res/colourAndFreeDrawing/" + f.prefix +
+                               std::to_string(n + 1) + ".png";
+            Image img;
+            std::string err;
+            ASSERT_TRUE(codec::loadFile(file, img, &err)) << file << ": " << err;
+            for (size_t i = 0; i + 3 < img.pixels.size(); i += 4) {
+                const uint8_t* p = &img.pixels[i];
+                if (p[3] != 255) continue;
+                for (int m = 0; m < f.count; ++m)
+                    if (std::abs(p[0] - f.colours[m][0]) <= 2 && std::abs(p[1] - f.colours[m][1]) <= 2 &&
+                        std::abs(p[2] - f.colours[m][2]) <= 2)
+                        ++hits[size_t(n)][size_t(m)];
+            }
+        }
+        for (int n = 0; n < f.count; ++n) {
+            EXPECT_GE(hits[size_t(n)][size_t(n)], 150) << f.prefix << n + 1 << " shows too little of its colour";
+            for (int m = 0; m < f.count; ++m)
+                if (m != n)
+                    EXPECT_GT(hits[size_t(n)][size_t(n)], hits[size_t(m)][size_t(n)])
+                        << f.prefix << m + 1 << " shows colour " << n + 1 << " more than " << f.prefix << n + 1;
         }
     }
 }

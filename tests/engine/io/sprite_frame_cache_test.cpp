@@ -100,6 +100,7 @@ TEST_F(SpriteFrameCacheTest, BadSheetsLogAndKeepWhatIsSound) {
         {"missing file", false, "", {}, 1},
         {"malformed", true, "<plist><dict><key>frames</key>", {}, 1},
         {"no frames", true, "<plist><dict><key>metadata</key><dict/></dict></plist>", {}, 1},
+        {"empty dictionary", true, "<plist><dict/></plist>", {}, 1},
         {"frames not a dict", true,
          "<plist><dict><key>frames</key><array/><key>metadata</key><dict><key>texture</key>"
          "<string>pics/sheet.png</string></dict></dict></plist>",

@@ -268,6 +268,13 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
     badFilter.pixels = randomBytes(24, 1);
     badFilter.filterOfRow = [](int y) { return y ? 7 : 0; };
     const std::vector<uint8_t> jpg = jpegOf(realisticPicture(32, 32), 90);
+    // The first Huffman table claims 16 x 255 codes, far more than the 256 a table holds.
+    std::vector<uint8_t> hugeHuffman = jpg;
+    for (size_t i = 2; i + 21 < hugeHuffman.size(); ++i)
+        if (hugeHuffman[i] == 0xFF && hugeHuffman[i + 1] == 0xC4) {
+            std::fill(hugeHuffman.begin() + long(i) + 5, hugeHuffman.begin() + long(i) + 21, uint8_t(0xFF));
+            break;
+        }
 
     struct Case { const char* name; std::vector<uint8_t> bytes; const char* reason; };
     const Case cases[] = {
@@ -289,6 +296,7 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         {"bad row filter", writePng(badFilter), "filter"},
         {"torn jpeg", std::vector<uint8_t>(jpg.begin(), jpg.begin() + jpg.size() / 2), "JPEG"},
         {"jpeg header only", std::vector<uint8_t>(jpg.begin(), jpg.begin() + 3), "JPEG"},
+        {"jpeg with an oversized Huffman table", hugeHuffman, "Huffman"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

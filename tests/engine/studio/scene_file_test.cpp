@@ -171,6 +171,15 @@ TEST_F(SceneFileTest, BadNodesAreReportedAndTheRestIsKept) {
          [](Node* r) { EXPECT_EQ(r->getChildByName("o")->getOpacity(), 255); }},
         {"colour too short", R"({"name": "c", "color": [1, 2]})", {"Root/c", "color"},
          [](Node* r) { EXPECT_EQ(r->getChildByName("c")->getColor(), Color3B::white()); }},
+        // Finite as a double, infinite as the node's float.
+        {"numbers beyond a float", R"({"name": "f", "position": [1e39, 2], "rotation": -1e39, "scale": 1e39})",
+         {"Root/f", "position"},
+         [](Node* r) {
+             Node* n = r->getChildByName("f");
+             EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+             EXPECT_EQ(n->getRotation(), 0.0f);
+             EXPECT_EQ(n->getScaleX(), 1.0f);
+         }},
         {"tag not an integer", R"({"name": "t", "tag": 1.5})", {"Root/t", "tag"},
          [](Node* r) { EXPECT_EQ(r->getChildByName("t")->getTag(), -1); }},
         {"unknown kind", R"({"kind": "label", "name": "k", "children": [{"name": "inner"}]})",

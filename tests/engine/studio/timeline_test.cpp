@@ -2,6 +2,8 @@
 // frames, the end of a range, loops, and bad timeline files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/studio/scene_file.h"
 #include "engine/studio/timeline.h"
 #include "tests/engine/input/furniture_fixture.h"
@@ -209,6 +211,11 @@ TEST_F(TimelineTest, BadTimelinesAreReportedAndSurvived) {
          R"({"timeline": {"tracks": [{"node": "Box", "keys": [{"opacity": 3}]}],
              "events": [{"frame": 2, "event": "e"}]}})",
          true, "frame"},
+        // Finite as a double, infinite as the node's float.
+        {"position beyond a float",
+         R"({"timeline": {"tracks": [{"node": "Box", "keys": [{"frame": 0, "position": [0, 1e39]}, {"frame": 1}]}],
+             "events": [{"frame": 2, "event": "e"}]}})",
+         true, "position"},
     };
     for (const auto& c : cases) {
         logLines.clear();
@@ -225,9 +232,45 @@ TEST_F(TimelineTest, BadTimelinesAreReportedAndSurvived) {
             frames(10);
             ASSERT_EQ(fired.size(), 1u) << c.what << ": the good parts still play";
             EXPECT_EQ(fired[0].event, "e");
+            EXPECT_TRUE(std::isfinite(box->getPositionX()) && std::isfinite(box->getPositionY())) << c.what;
         }
         EXPECT_GE(logged({c.expectInLog}), 1u) << c.what << "\n" << allLog();
         if (c.content && !c.loads) EXPECT_GE(logged({file}), 1u) << c.what;
+    }
+}
+
+// Values at the ends of their ranges: keys far apart in value, and the
+// longest timeline a file can give.
+TEST_F(TimelineTest, ExtremeValuesPlayWithoutOverflow) {
+    struct Case {
+        const char* what;
+        const char* content;
+        int end;
+        bool loop;
+        int ticks;
+        int frameAfter;
+        float xAfter;  // box position x after the ticks
+    };
+    const std::vector<Case> cases = {
+        {"keys at opposite ends of the float range",
+         R"({"timeline": {"tracks": [{"node": "Box", "keys": [
+             {"frame": 0, "position": [-3e38, 0]}, {"frame": 10, "position": [3e38, 0]}]}]}})",
+         10, false, 1, 0, -3e38f},
+        {"halfway between them", nullptr, 10, false, 6, 5, 0},
+        {"the longest timeline, once", R"({"timeline": {"duration": 2147483647,
+             "tracks": [{"node": "Box", "keys": [{"frame": 0, "position": [0, 0]}, {"frame": 60, "position": [60, 0]}]}]}})",
+         2147483647, false, 4, 3, 3},
+        {"the longest timeline, looping", nullptr, 2147483647, true, 4, 3, 3},
+    };
+    for (const auto& c : cases) {
+        if (c.content) assets.text("Loading/Box.csb", c.content);
+        box->stopAllActions();
+        RefPtr<ActionTimeline> t = play(0, c.end, c.loop);
+        ASSERT_TRUE(t) << c.what;
+        tickFrames(c.ticks);
+        EXPECT_EQ(t->getCurrentFrame(), c.frameAfter) << c.what;
+        EXPECT_TRUE(std::isfinite(box->getPositionX())) << c.what;
+        EXPECT_NEAR(box->getPositionX(), c.xAfter, std::fabs(c.xAfter) * 1e-6f + 1e-3f) << c.what;
     }
 }
 
