@@ -253,10 +253,15 @@ void ParticleEffect::update(float dtSeconds) {
     if (active_) {
         elapsed_ += dtSeconds;
         emitCarry_ += config_.effectiveEmissionRate() * dtSeconds;
-        while (emitCarry_ >= 1.0f) {
-            emitCarry_ -= 1.0f;
-            if (particles_.size() < size_t(config_.maxParticles)) emitOne();
-        }
+        // Births due beyond the free places are dropped at once, not counted
+        // down one by one: a huge rate from a file must not stall the frame.
+        const float due = std::floor(emitCarry_);
+        emitCarry_ -= due;
+        const size_t room = particles_.size() < size_t(config_.maxParticles)
+                                ? size_t(config_.maxParticles) - particles_.size()
+                                : 0;
+        const size_t births = due < float(room) ? size_t(due) : room;
+        for (size_t i = 0; i < births; ++i) emitOne();
         if (config_.durationSeconds >= 0 && elapsed_ >= config_.durationSeconds) active_ = false;
     }
 

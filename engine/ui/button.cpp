@@ -5,12 +5,6 @@
 
 namespace eng {
 
-namespace {
-PictureRef refFor(const std::string& name, bool fromSpriteFrames) {
-    return fromSpriteFrames ? PictureRef::frame(name) : PictureRef::file(name);
-}
-}  // namespace
-
 RefPtr<Button> Button::create() { return createNode<Button>(); }
 
 RefPtr<Button> Button::create(const std::string& normal, const std::string& pressed, const std::string& disabled,
@@ -30,13 +24,13 @@ void Button::loadTextures(const std::string& normal, const std::string& pressed,
 }
 
 void Button::loadTextureNormal(const std::string& name, bool fromSpriteFrames) {
-    setNormalPicture(refFor(name, fromSpriteFrames));
+    setNormalPicture(PictureRef::named(name, fromSpriteFrames));
 }
 void Button::loadTexturePressed(const std::string& name, bool fromSpriteFrames) {
-    setPressedPicture(refFor(name, fromSpriteFrames));
+    setPressedPicture(PictureRef::named(name, fromSpriteFrames));
 }
 void Button::loadTextureDisabled(const std::string& name, bool fromSpriteFrames) {
-    setDisabledPicture(refFor(name, fromSpriteFrames));
+    setDisabledPicture(PictureRef::named(name, fromSpriteFrames));
 }
 
 bool Button::setPicture(RefPtr<Sprite>& slot, const PictureRef& p, const char* role) {

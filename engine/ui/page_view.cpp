@@ -35,7 +35,7 @@ PageView::PageView() { anchor_ = {0, 0}; }
 bool PageView::init() { return Widget::init(); }
 
 bool PageView::setBackGroundImage(const std::string& file, bool fromSpriteFrame) {
-    PictureRef p = fromSpriteFrame ? PictureRef::frame(file) : PictureRef::file(file);
+    PictureRef p = PictureRef::named(file, fromSpriteFrame);
     background_ = makePictureSprite(p);
     if (!background_ && !file.empty())
         logError("PageView", "page view \"%s\": no background picture \"%s\"", name_.c_str(), file.c_str());

@@ -15,6 +15,10 @@ struct PictureRef {
     static PictureRef frame(std::string frameName, std::string sheetPlist = {}) {
         return {std::move(frameName), true, std::move(sheetPlist)};
     }
+    // The widgets' loadTexture* calls name either kind with one flag.
+    static PictureRef named(std::string name, bool fromSpriteFrame) {
+        return fromSpriteFrame ? frame(std::move(name)) : file(std::move(name));
+    }
     bool empty() const { return name.empty(); }
 };
 

@@ -32,12 +32,6 @@ private:
     IntRect full_;
 };
 
-namespace {
-PictureRef refFor(const std::string& name, bool fromSpriteFrames) {
-    return fromSpriteFrames ? PictureRef::frame(name) : PictureRef::file(name);
-}
-}  // namespace
-
 RefPtr<Slider> Slider::create() { return createNode<Slider>(); }
 
 RefPtr<Slider> Slider::create(const std::string& bar, const std::string& progress, const std::string& thumb,
@@ -52,12 +46,12 @@ RefPtr<Slider> Slider::create(const std::string& bar, const std::string& progres
 
 bool Slider::init() { return Widget::init(); }
 
-void Slider::loadBarTexture(const std::string& name, bool f) { setBarPicture(refFor(name, f)); }
-void Slider::loadProgressBarTexture(const std::string& name, bool f) { setProgressPicture(refFor(name, f)); }
+void Slider::loadBarTexture(const std::string& name, bool f) { setBarPicture(PictureRef::named(name, f)); }
+void Slider::loadProgressBarTexture(const std::string& name, bool f) { setProgressPicture(PictureRef::named(name, f)); }
 void Slider::loadSlidBallTextures(const std::string& normal, const std::string& pressed, const std::string&,
                                   bool f) {
-    setThumbPicture(refFor(normal, f));
-    setThumbPressedPicture(refFor(pressed, f));
+    setThumbPicture(PictureRef::named(normal, f));
+    setThumbPressedPicture(PictureRef::named(pressed, f));
 }
 
 static bool reportMissing(const std::string& slider, const PictureRef& p, const RefPtr<Sprite>& made,

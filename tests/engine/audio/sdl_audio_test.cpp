@@ -61,6 +61,21 @@ TEST_F(SdlAudioTest, EffectSamplesReachTheDevice) {
     EXPECT_GT(loudestSample(), 3000) << "the square wave was mixed into the output";
 }
 
+// The game's own sounds are MP3: the mixer must decode them, not only WAV.
+TEST_F(SdlAudioTest, TheGamesMp3ClickReachesTheDevice) {
+    FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
+    auto backend = createSdlAudioBackend();
+    ASSERT_TRUE(backend) << allLog();
+    AudioEngine* audio = AudioEngine::getInstance();
+    audio->setBackend(std::move(backend));
+    unsigned id = audio->playEffect("sounds/btn.mp3");
+    ASSERT_NE(id, 0u) << allLog();
+    waitSeconds(0.5);
+    EXPECT_FALSE(audio->isEffectActive(id)) << "the 0.09 s click is over";
+    AudioEngine::reset();
+    EXPECT_GT(loudestSample(), 1000) << "the decoded click was mixed into the output";
+}
+
 TEST_F(SdlAudioTest, SilencedPausedAndStoppedEffects) {
     auto backend = createSdlAudioBackend();
     ASSERT_TRUE(backend) << allLog();

@@ -213,6 +213,20 @@ TEST_F(ParticleTest, EmitsAtItsRateUpToTheCap) {
     EXPECT_EQ(e->getParticleCount(), 12u) << "births beyond the cap are skipped";
 }
 
+TEST_F(ParticleTest, AHugeRateFillsTheCapWithoutStallingTheFrame) {
+    // More births fall due in one frame than a float can count down one by one.
+    ParticleConfig c = still();
+    c.life = 10;
+    c.emissionRate = 1e12f;
+    c.maxParticles = 12;
+    RefPtr<ParticleEffect> e = make(c);
+    scene->addChild(e);
+    tick();
+    EXPECT_EQ(e->getParticleCount(), 12u);
+    tick(3);
+    EXPECT_EQ(e->getParticleCount(), 12u);
+}
+
 TEST_F(ParticleTest, EndsAfterItsDurationAndRemovesItselfWhenAsked) {
     for (bool autoRemove : {true, false}) {
         ParticleConfig c = still();

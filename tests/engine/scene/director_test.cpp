@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "engine/actions/basic_actions.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "scene_fixture.h"
+#include "tests/engine/io/io_fixtures.h"
 
 using namespace eng;
 using namespace scenetest;
@@ -175,6 +179,39 @@ TEST_F(DirectorTest, ResetTearsDownTheRunningScene) {
     Director::reset();
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
+}
+
+// Nothing in the game delivers background loads itself: the tick must, on
+// the main thread, also for a picture that cannot be loaded.
+TEST_F(DirectorTest, TickDeliversBackgroundLoadsOnTheMainThread) {
+    iotest::TempDir tmp;
+    TextureCache::reset();
+    FileUtils::reset();
+    FileUtils::getInstance()->addSearchPath(tmp.path());
+    ASSERT_TRUE(codec::savePng(solidTexture(3, 5, kGreen)->getImage(), tmp / "a.png"));
+    struct Arrival {
+        std::string name;
+        RefPtr<Texture2D> texture;
+        std::thread::id thread;
+    };
+    std::vector<Arrival> arrived;
+    for (std::string name : {"a.png", "missing.png"}) {
+        TextureCache::getInstance()->addImageAsync(name, [&arrived, name](Texture2D* t) {
+            arrived.push_back({name, RefPtr<Texture2D>(t), std::this_thread::get_id()});
+        });
+    }
+    iotest::LogCapture quiet;
+    TextureCache::getInstance()->waitForBackgroundLoads();
+    EXPECT_TRUE(arrived.empty());
+    d()->runWithScene(Scene::create());
+    d()->tick(1.0f / 60);
+    ASSERT_EQ(arrived.size(), 2u) << "both arrive in the first tick after decoding";
+    for (const Arrival& a : arrived) {
+        EXPECT_EQ(a.thread, std::this_thread::get_id()) << a.name;
+        EXPECT_EQ(bool(a.texture), a.name == "a.png") << a.name;
+    }
+    TextureCache::reset();
+    FileUtils::reset();
 }
 
 }  // namespace

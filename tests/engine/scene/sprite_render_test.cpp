@@ -106,6 +106,59 @@ TEST_F(SpriteRender, TintAndOpacityMultiplyThePicture) {
     EXPECT_TRUE(pixelNear(100.5f, 100.5f, kRed));
 }
 
+// The anchor is the pivot of scale and rotation (the pen turns about its tip),
+// and a child is drawn through every transform above it.
+TEST_F(SpriteRender, AnchorIsThePivotAndParentsTransformTheirChildren) {
+    // Pivot: top-left corner at (600, 300), scaled 2 and turned 90 degrees
+    // clockwise about that corner, so the picture hangs to its lower left:
+    // x 560..600, y 220..300, its top edge now on the right.
+    RefPtr<Sprite> pivoted = Sprite::createWithTexture(quadrantTexture(40, 20));
+    pivoted->setAnchorPoint({0, 1});
+    pivoted->setPosition(600, 300);
+    pivoted->setScale(2);
+    pivoted->setRotation(90);
+    scene->addChild(pivoted);
+
+    // Nested: a parent at (400, 300), scaled 2 and turned 90 degrees; the
+    // child's bottom-left corner at (10, 0) of it: x 400..440, y 200..280.
+    RefPtr<Node> parent = Node::create();
+    parent->setPosition(400, 300);
+    parent->setScale(2);
+    parent->setRotation(90);
+    scene->addChild(parent);
+    RefPtr<Sprite> child = Sprite::createWithTexture(quadrantTexture(40, 20));
+    child->setAnchorPoint({0, 0});
+    child->setPosition(10, 0);
+    parent->addChild(child);
+
+    render();
+    struct Probe {
+        Vec2 at;
+        Color4B want;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {{590.5f, 280.5f}, kRed, "pivoted: top-left quadrant, upper right"},
+        {{590.5f, 240.5f}, kGreen, "pivoted: top-right quadrant, lower right"},
+        {{570.5f, 280.5f}, kBlue, "pivoted: bottom-left quadrant, upper left"},
+        {{570.5f, 240.5f}, kWhite, "pivoted: bottom-right quadrant, lower left"},
+        {{602.5f, 280.5f}, kBlack, "pivoted: nothing right of the pivot"},
+        {{590.5f, 302.5f}, kBlack, "pivoted: nothing above the pivot"},
+        {{557.5f, 260.5f}, kBlack, "pivoted: nothing left of twice the height"},
+        {{580.5f, 217.5f}, kBlack, "pivoted: nothing below twice the width"},
+        {{430.5f, 260.5f}, kRed, "nested: top-left quadrant"},
+        {{430.5f, 220.5f}, kGreen, "nested: top-right quadrant"},
+        {{410.5f, 260.5f}, kBlue, "nested: bottom-left quadrant"},
+        {{410.5f, 220.5f}, kWhite, "nested: bottom-right quadrant"},
+        {{397.5f, 240.5f}, kBlack, "nested: the child's offset is scaled too"},
+        {{420.5f, 282.5f}, kBlack, "nested: above the child"},
+        {{442.5f, 240.5f}, kBlack, "nested: right of the child"},
+        {{420.5f, 197.5f}, kBlack, "nested: below the child"},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(pixelNear(p.at.x, p.at.y, p.want)) << p.what;
+    EXPECT_EQ(child->convertToWorldSpace({0, 0}), Vec2(400, 280));
+}
+
 TEST_F(SpriteRender, GlobalZOrderDecidesWhatIsOnTop) {
     RefPtr<Sprite> pen = Sprite::createWithTexture(solidTexture(20, 20, kRed));
     pen->setPosition(100, 100);

@@ -24,6 +24,7 @@ using eng::Vec2;
 namespace {
 
 constexpr float kRadius = 8;
+constexpr float kSlack = 0.01f;
 
 float distanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
     Vec2 ab = b - a;
@@ -125,11 +126,14 @@ TEST_F(StrokePixels, LineLiesExactlyOnThePath) {
                 Vec2 centre(px + 0.5f, H - py - 0.5f);
                 float d = distanceToPath(centre, path);
                 Color4B p = frameImg.at(px, py);
+                // A pixel's coverage is the capsule's over a one-pixel edge
+                // band centred on the radius: full within R - 1/2, none
+                // beyond R + 1/2 (kSlack only absorbs float error in d).
                 bool ok = true;
-                if (d <= kRadius - 1) {
+                if (d <= kRadius - 0.5f - kSlack) {
                     ok = p.g == 255 && p.r == 0 && p.b == 0;
                     ++inside;
-                } else if (d >= kRadius + 1) {
+                } else if (d >= kRadius + 0.5f + kSlack) {
                     ok = p.g == 0 && p.r == 0 && p.b == 0;
                     ++outside;
                 } else if (p.g > 0 && p.g < 255) {
