@@ -77,15 +77,18 @@ class Ctx:
         return f'<g transform="translate(0,{h}) scale(1,-1)">{inner}</g>', w, h
 
 
+def find(node, name):
+    """The first node of this name, depth first (the node itself first)."""
+    if node.get("name") == name:
+        return node
+    for c in node.get("children", []):
+        r = find(c, name)
+        if r:
+            return r
+    return None
+
+
 def apply_timeline(root, timeline, target, frame):
-    def find(node, name):
-        if node.get("name") == name:
-            return node
-        for c in node.get("children", []):
-            r = find(c, name)
-            if r:
-                return r
-        return None
     tnode = find(root, target)
     for track in timeline.get("tracks", []):
         node = find(tnode, track["node"])
@@ -171,13 +174,6 @@ def main():
         with open(os.path.join(args.res, args.timeline)) as f:
             apply_timeline(root, json.load(f)["timeline"], args.target, args.frame)
 
-    def find(node, name):
-        if node.get("name") == name:
-            return node
-        for c in node.get("children", []):
-            r = find(c, name)
-            if r:
-                return r
     for name, field, value in args.set:
         find(root, name)[field] = json.loads(value)
     body = draw(ctx, root, set(args.show))
