@@ -1,6 +1,7 @@
 #include "lessons/data_manager.h"
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "engine/base/log.h"
@@ -9,11 +10,16 @@
 
 // Broken files: steps are read in order, and the first step with any fault
 // (a missing, extra or out-of-sequence key, a value that is not a number, an
-// odd-length or empty point array, a stroke type other than 1..4) ends the
-// load. The steps before it are kept whole, strokes and trace points alike,
-// and stepCount is the number kept, so the demonstration and the tracing
-// cover the same sound part of the lesson and finish normally. One error line
-// names the file and the fault. A missing or unreadable file keeps nothing.
+// odd-length or empty point array) ends the load. The steps before it are
+// kept whole, strokes and trace points alike, and stepCount is the number
+// kept, so the demonstration and the tracing cover the same sound part of the
+// lesson and finish normally. One error line names the file and the fault. A
+// missing or unreadable file keeps nothing.
+//
+// A stroke whose type no one can draw (anything but 1..4; 10 would read as an
+// end-of-step marker in the middle of a step) is itself sound data: it is
+// passed over with an error line, and the rest of its step and of the lesson
+// is kept, so the demonstration goes on with the next stroke.
 
 namespace {
 
@@ -71,6 +77,8 @@ bool readPoints(const ValueMap& m, const char* key, std::vector<Vec2>& out, std:
     return true;
 }
 
+// False with `why` when the stroke is broken. A stroke of a type that cannot
+// be drawn is read whole and left for the caller to pass over.
 bool readStroke(const ValueMap& m, MyData& d, std::string& why) {
     float f[10];
     for (int i = 0; i < 10; ++i)
@@ -89,25 +97,25 @@ bool readStroke(const ValueMap& m, MyData& d, std::string& why) {
         why = "no \"type\"";
         return false;
     }
-    if (!it->second.asInt(type)) {
+    if (!it->second.asInt(type) || type < INT32_MIN || type > INT32_MAX) {
         why = "\"type\" is not an integer";
-        return false;
-    }
-    // 10 would read as an end-of-step marker in the middle of a step, and an
-    // unknown code would stall the demonstration.
-    if (type < int64_t(StrokeType::Ellipse) || type > int64_t(StrokeType::PartialEllipse)) {
-        why = "\"type\" " + std::to_string(type) + " is not a stroke type (1 to 4)";
         return false;
     }
     d.type = int32_t(type);
     return readPoints(m, "pointVector", d.pointVector, why);
 }
 
+bool drawable(const MyData& d) {
+    return d.type >= int32_t(StrokeType::Ellipse) && d.type <= int32_t(StrokeType::PartialEllipse);
+}
+
 std::string quoteRange(const std::string& prefix, size_t n) {
     return "\"" + prefix + "1\" to \"" + prefix + std::to_string(n) + "\"";
 }
 
-bool readStep(const ValueMap& step, std::deque<MyData>& strokes, std::vector<Vec2>& trace, std::string& why) {
+// `passedOver` collects a note for every stroke left out for its type.
+bool readStep(const ValueMap& step, std::deque<MyData>& strokes, std::vector<Vec2>& trace,
+              std::vector<std::string>& passedOver, std::string& why) {
     if (!readPoints(step, "collisionValueVector", trace, why)) return false;
     if (trace.empty()) {
         why = "\"collisionValueVector\" is empty";
@@ -136,6 +144,11 @@ bool readStep(const ValueMap& step, std::deque<MyData>& strokes, std::vector<Vec
         if (!readStroke(*sm, d, why)) {
             why = "\"" + key + "\": " + why;
             return false;
+        }
+        if (!drawable(d)) {
+            passedOver.push_back("\"" + key + "\": \"type\" " + std::to_string(d.type) +
+                                 " is not a stroke type (1 to 4)");
+            continue;
         }
         strokes.push_back(std::move(d));
     }
@@ -171,7 +184,10 @@ DataManager::DataManager(const std::string& lessonPath) : path(lessonPath) {
             why = "root key \"" + stray + "\" is out of sequence (steps must be " + quoteRange("", fileSteps) + ")";
         } else if (!it->second.getMap()) {
             why = "step " + std::to_string(i) + " is not a dictionary";
-        } else if (readStep(*it->second.getMap(), strokes, trace, why)) {
+        } else if (std::vector<std::string> passedOver;
+                   readStep(*it->second.getMap(), strokes, trace, passedOver, why)) {
+            for (const std::string& note : passedOver)
+                eng::logError(kTag, "'%s': step %zu: %s; passed over", file.c_str(), i, note.c_str());
             steps.push_back(std::move(strokes));
             collisionSteps.push_back(std::move(trace));
             continue;

@@ -44,6 +44,5 @@ extern "C" void drawing_school_native_init(void* hostEnvironment) {
     eng::log("main", "native init (host environment %p)", hostEnvironment);
     // Never destroyed: the engine keeps it as the running application until the
     // process ends. A repeated call finds it there and makes no second one.
-    static AppShell* shell = nullptr;
-    if (!eng::Application::getInstance()) shell = new AppShell();
+    if (!eng::Application::getInstance()) new AppShell();
 }

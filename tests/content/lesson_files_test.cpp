@@ -189,8 +189,9 @@ TEST_P(LessonFiles, StrokesArePlayableAtACalmPace) {
             // One item on screen: an ellipse, a segment, a curve, or an arc
             // (cut after endTime).
             const float seconds = (d.type == 4 ? d.endTime : d.time) * 0.6f;
-            EXPECT_GE(seconds, 0.47f);
-            EXPECT_LE(seconds, 3.01f);
+            // 0.5 to 3 s; the file keeps times to ten-thousandths (0.8333 x 0.6).
+            EXPECT_GE(seconds, 0.4999f);
+            EXPECT_LE(seconds, 3.0001f);
             // A polyline's first point is dropped; a curve needs two points.
             const size_t minPoints = d.type == 2 || d.type == 3 ? 2 : 1;
             EXPECT_GE(d.pointVector.size(), minPoints);
@@ -291,6 +292,42 @@ TEST_P(LessonFiles, RegionsAreClosedDisjointAndCoverTheInside) {
         }
         EXPECT_LT(size, 150) << "an uncoloured area of " << size << " px at pixel (" << start % size_t(w) << ", "
                              << start / size_t(w) << ")";
+    }
+}
+
+// Paint must reach under the soft edge of the outline, or a thin unpainted
+// seam shows between a region's colour and its black lines: every line pixel
+// within 2 px of a region's line-free inside belongs to that region.
+TEST_P(LessonFiles, RegionsReachUnderTheirLines) {
+    ASSERT_FALSE(L.steps.empty());
+    const int w = L.steps[0].w, h = L.steps[0].h;
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<uint8_t> line(n, 0);
+    for (const Alpha& p : L.steps)
+        for (size_t i = 0; i < n && p.a.size() == n; ++i) line[i] |= p.a[i] > 0;
+    constexpr int kReach = 2;
+    for (size_t j = 0; j < L.regions.size(); ++j) {
+        const Alpha& r = L.regions[j];
+        ASSERT_EQ(r.a.size(), n);
+        // The region's inside, grown by kReach pixels (a square, in two passes).
+        std::vector<uint8_t> inside(n, 0), rows(n, 0), near(n, 0);
+        for (size_t i = 0; i < n; ++i) inside[i] = r.a[i] && !line[i];
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int d = -kReach; d <= kReach && !rows[size_t(y) * size_t(w) + size_t(x)]; ++d)
+                    if (x + d >= 0 && x + d < w && inside[size_t(y) * size_t(w) + size_t(x + d)])
+                        rows[size_t(y) * size_t(w) + size_t(x)] = 1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int d = -kReach; d <= kReach && !near[size_t(y) * size_t(w) + size_t(x)]; ++d)
+                    if (y + d >= 0 && y + d < h && rows[size_t(y + d) * size_t(w) + size_t(x)])
+                        near[size_t(y) * size_t(w) + size_t(x)] = 1;
+        int seam = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (line[i] && near[i] && !r.a[i] && seam++ < 3)
+                ADD_FAILURE() << "region " << j + 1 << " leaves the line pixel (" << i % size_t(w) << ", "
+                              << i / size_t(w) << ") unpainted beside it";
+        EXPECT_EQ(seam, 0) << "region " << j + 1;
     }
 }
 

@@ -123,6 +123,8 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
          "time 0.2 is outside"},
         {"arc longer than its turn", lessonWith(R"({ "type": 4, "start": [568, 260], "points": [[40, 40]], "angle": 0, "time": 2, "endTime": 3 })"),
          "endTime 3 must be less than time 2"},
+        {"just under half a second on screen", lessonWith(R"({ "type": 2, "start": [500, 200], "points": [[600, 200]], "time": 0.8 })"),
+         "time 0.8 is outside 0.8333..5"},
         {"hurried arc", lessonWith(R"({ "type": 4, "start": [568, 260], "points": [[40, 40]], "angle": 0, "time": 2, "endTime": 0.3 })"),
          "endTime 0.3 is outside"},
         {"empty step", R"({ "title": "Test", "steps": [ { "strokes": [ { "type": 3, "points": [[500, 200], [600, 200]], "time": 2 } ] }, { "strokes": [] } ] })",

@@ -113,7 +113,7 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
                         error);
         if (s.time > kMaxTurnTime)
             return fail(w, "time " + fmt(s.time) + " is above " + fmt(kMaxTurnTime) + " s (an arc of less than 1/" +
-                               fmt(kMaxTurnTime / kMinTime) + " turn)",
+                               fmt(std::floor(kMaxTurnTime / kMinTime)) + " turn)",
                         error);
     } else if (js.contains("endTime")) {
         return fail(w, "field \"endTime\" is only for type 4", error);

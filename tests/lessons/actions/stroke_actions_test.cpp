@@ -158,6 +158,24 @@ TEST_F(StrokeActions, OvalCopyAndReverse) {
     EXPECT_EQ(copy->getPositionYAtOval(0.1f), oval->getPositionYAtOval(0.1f));
     EXPECT_NEAR(back->getPositionYAtOval(0.1f), -oval->getPositionYAtOval(0.1f), 1e-3f);
     EXPECT_NEAR(back->getPositionXAtOval(0.1f), oval->getPositionXAtOval(0.1f), 1e-3f);
+
+    // On a node: both start from offset 0 (the rightmost point, not the
+    // original's leftmost), a quarter later the copy is below the centre and
+    // the reverse above it; neither draws.
+    const struct {
+        const char* what;
+        RefPtr<MoveOval> action;
+        Vec2 quarter;
+    } runs[] = {{"copy", copy, {10, -20}}, {"reverse", back, {10, 60}}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        pen->runAction(r.action);
+        auto path = run(31);
+        expectNear(path[0], {40, 20}, 1e-3f, "t = 0");
+        expectNear(path[30], r.quarter, 1e-3f, "t = 0.25");
+        pen->stopAllActions();
+    }
+    EXPECT_TRUE(segments().empty());
 }
 
 TEST_F(StrokeActions, OvalStoppedPartWayKeepsWhatItDrew) {

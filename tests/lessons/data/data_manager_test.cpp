@@ -217,10 +217,8 @@ TEST_F(DataManagerTest, BrokenFilesKeepTheSoundStepsAndLogOneLine) {
          "\"size\" is not a number"},
         {"fractional type", [](ValueMap& r) { at(at(r, "2"), "data1")["type"] = Value(2.5); }, nullptr, false, 1,
          "\"type\" is not an integer"},
-        {"end-of-step code in the file", [](ValueMap& r) { at(at(r, "2"), "data1")["type"] = Value(10); }, nullptr,
-         false, 1, "not a stroke type"},
-        {"unknown type", [](ValueMap& r) { at(at(r, "1"), "data1")["type"] = Value(0); }, nullptr, false, 0,
-         "not a stroke type"},
+        {"type beyond 32 bits", [](ValueMap& r) { at(at(r, "2"), "data1")["type"] = Value(int64_t(1) << 32 | 2); },
+         nullptr, false, 1, "\"type\" is not an integer"},
     };
     const std::vector<std::vector<float>> strokesOf = {{11, 12}, {21}, {31}};
     for (const auto& c : cases) {
@@ -254,6 +252,29 @@ TEST_F(DataManagerTest, BrokenFilesKeepTheSoundStepsAndLogOneLine) {
             EXPECT_EQ(pts[0].x, float(s + 1)) << c.name;
         }
         EXPECT_TRUE(dm.getCollisionPointVector().empty()) << c.name << ": beyond the kept steps";
+    }
+}
+
+// A stroke nobody can draw is sound data: it alone is left out (10 would read
+// as an end-of-step marker inside the step), and the lesson goes on.
+TEST_F(DataManagerTest, StrokesOfATypeNoOneDrawsArePassedOver) {
+    for (int64_t type : {int64_t(0), int64_t(5), int64_t(7), int64_t(10), int64_t(-3), int64_t(INT32_MAX)}) {
+        SCOPED_TRACE(type);
+        ValueMap odd = stroke(12);
+        odd["type"] = Value(type);
+        writeLesson(lesson({step({stroke(11), odd, stroke(13)}), step({stroke(21)})}));
+        LogCapture log;
+        DataManager dm(lessonPath);
+        auto errors = log.errors();
+        ASSERT_EQ(errors.size(), 1u) << log.dump();
+        EXPECT_EQ(errors[0].tag, "DataManager");
+        EXPECT_NE(errors[0].text.find("iearnDrawing/3/2/data.plist"), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find("\"data2\""), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find("not a stroke type"), std::string::npos) << errors[0].text;
+        EXPECT_EQ(dm.stepCount, 2);
+        EXPECT_EQ(drain(dm, 6), (std::vector<float>{11, 13, kMarker, 21, kMarker, kMarker}));
+        EXPECT_EQ(dm.getCollisionPointVector().size(), 1u);
+        EXPECT_EQ(dm.getCollisionPointVector().size(), 1u);
     }
 }
 

@@ -416,7 +416,8 @@ TEST_F(Demonstration, UnknownStrokeTypeIsSkippedWithALogLine) {
     iotest::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
-    // The loader refuses such codes in files; data made some other way may still hold one.
+    // The loader passes over such codes in files (below); data made some
+    // other way may still hold one.
     MyData odd;
     odd.type = 7;
     odd.time = 1;
@@ -428,6 +429,23 @@ TEST_F(Demonstration, UnknownStrokeTypeIsSkippedWithALogLine) {
     EXPECT_TRUE(near(l->pen->getPosition(), {600, 100})) << "the stroke after it begins at once";
     EXPECT_NE(log.dump().find("stroke type 7"), std::string::npos) << log.dump();
     EXPECT_EQ(tickUntil([&] { return ended(); }), 73);
+}
+
+TEST_F(Demonstration, UnknownStrokeTypeInTheFileIsPassedOverAndTheLessonGoesOn) {
+    const Stroke odd{7, {{900, 600}, {950, 600}}, {900, 600}, 1};
+    writeLesson({{{line({100, 100}, {200, 100}), odd, line({600, 100}, {700, 100})}},
+                 {{line({300, 300}, {400, 300})}}});
+    iotest::LogCapture log;
+    DemonstrationLayer* l = start();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->dataManager->stepCount, 2);
+    EXPECT_NE(log.dump().find("not a stroke type"), std::string::npos) << log.dump();
+    ticks(37);
+    EXPECT_TRUE(near(l->pen->getPosition(), {600, 100})) << "the stroke after it begins at once";
+    ticks(36);
+    EXPECT_EQ(l->stepNumber, 2) << "step 2 follows";
+    EXPECT_EQ(tickUntil([&] { return ended(); }), 109);
+    EXPECT_EQ(l->stepNumber, 3);
 }
 
 TEST_F(Demonstration, RemovedLayerLeavesNothingRunning) {
