@@ -35,7 +35,8 @@ struct MyData {
 class DataManager {
 public:
     // Loads lessonPath + "/data.plist" at once. A broken file keeps the steps
-    // before the first broken one and logs one line (see data_manager.cpp).
+    // before the first broken one and logs one line; a stroke of a type other
+    // than 1..4 is left out alone, with a line (see data_manager.cpp).
     explicit DataManager(const std::string& lessonPath);
 
     // The next stroke of the current step, or the end-of-step marker (which

@@ -87,10 +87,12 @@ bool setupQuad(int srcW, int srcH, const DAffine& m, int limitW, int limitH, Qua
             minY = std::min(minY, Y); maxY = std::max(maxY, Y);
         }
     if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY))) return false;
-    q.x0 = int(std::max(0.0, std::floor(minX) - 1));
-    q.y0 = int(std::max(0.0, std::floor(minY) - 1));
-    q.x1 = int(std::min(double(limitW), std::ceil(maxX) + 1));
-    q.y1 = int(std::min(double(limitH), std::ceil(maxY) + 1));
+    // Clamped on both sides before the conversion: a quad far off the target
+    // (a huge position from a file) would not fit an int.
+    q.x0 = int(std::clamp(std::floor(minX) - 1, 0.0, double(limitW)));
+    q.y0 = int(std::clamp(std::floor(minY) - 1, 0.0, double(limitH)));
+    q.x1 = int(std::clamp(std::ceil(maxX) + 1, 0.0, double(limitW)));
+    q.y1 = int(std::clamp(std::ceil(maxY) + 1, 0.0, double(limitH)));
     if (q.x0 >= q.x1 || q.y0 >= q.y1) return false;
     q.srcW = srcW;
     q.srcH = srcH;

@@ -114,6 +114,9 @@ std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
         if (!parseNumber(words[size_t(i) + 1], v[i]))
             return std::string(words[0]) + ": '" + std::string(words[size_t(i) + 1]) + "' is not a number" +
                    usage;
+        // Points are floats: a larger number would arrive as infinity.
+        if (!std::isfinite(float(v[i])))
+            return std::string(words[0]) + ": '" + std::string(words[size_t(i) + 1]) + "' is out of range" + usage;
     }
     auto toFrames = [&](double seconds) -> std::string {
         if (seconds < 0) return std::string(words[0]) + ": SECONDS must not be negative";

@@ -97,6 +97,8 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
     const BadSource cases[] = {
         {"unknown type", lessonWith(R"({ "type": 7, "start": [500, 200], "points": [[600, 200]], "time": 1 })"),
          "unknown stroke type 7"},
+        {"type beyond any integer the game reads", lessonWith(R"({ "type": 4294967297, "start": [500, 200], "points": [[600, 200]], "time": 1 })"),
+         "unknown stroke type 4294967297"},
         {"missing time", lessonWith(R"({ "type": 2, "start": [500, 200], "points": [[600, 200]] })"),
          "missing field \"time\""},
         {"missing start", lessonWith(R"({ "type": 1, "points": [[40, 40]], "angle": 0, "time": 2 })"),

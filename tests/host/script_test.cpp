@@ -92,6 +92,8 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {"down 1 2 3", 1, "expected 2 arguments, got 3"},
         {"move x 2", 1, "'x' is not a number"},
         {"up 1 2,", 1, "'2,' is not a number"},
+        {"tap 1e39 2", 1, "'1e39' is out of range"},  // finite, but not as a float
+        {"drag 0 0 10 -4e38 1", 1, "'-4e38' is out of range"},
         {"drag 0 0 10 10", 1, "expected 5 arguments, got 4"},
         {"drag 0 0 10 10 -0.5", 1, "must not be negative"},
         {"tap-node", 1, "missing argument"},

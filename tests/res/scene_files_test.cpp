@@ -149,6 +149,66 @@ TEST_F(ResTest, EverySceneHoldsTheChildrenItsCodeLooksUpAndAllItsPictures) {
     }
 }
 
+// Mean brightness (premultiplied R + G + B) of a sprite's picture area.
+double brightness(const Sprite* s) {
+    const Image& img = s->getTexture()->getImage();
+    const IntRect& r = s->getTextureRect();
+    double sum = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            Color4B c = img.at(x, y);
+            sum += c.r + c.g + c.b;
+        }
+    return r.w * r.h > 0 ? sum / (double(r.w) * r.h) : 0;
+}
+
+void collectButtons(Node* n, const std::string& at, std::vector<std::pair<std::string, Button*>>& out) {
+    if (auto* b = dynamic_cast<Button*>(n)) out.push_back({at, b});
+    for (const auto& c : n->getChildren()) collectButtons(c.get(), at + "/" + c->getName(), out);
+}
+
+// Every button of every scene has a pressed picture of its own size that is
+// visibly darker, so a press shows at once.
+TEST_F(ResTest, EveryButtonLooksPressedWhenPressed) {
+    for (const auto& sc : kScenes) {
+        SCOPED_TRACE(sc.file);
+        RefPtr<Node> root = loadSceneFile(sc.file);
+        ASSERT_TRUE(root);
+        std::vector<std::pair<std::string, Button*>> buttons;
+        collectButtons(root.get(), root->getName(), buttons);
+        for (const auto& [at, b] : buttons) {
+            SCOPED_TRACE(at);
+            // The prompt's full-screen touch blocker is a button nobody means to press.
+            if (b->getName() == "blocker") continue;
+            const Sprite* normal = b->getNormalPicture();
+            const Sprite* pressed = b->getPressedPicture();
+            ASSERT_TRUE(normal && pressed) << "no pressed picture";
+            EXPECT_EQ(normal->getContentSize(), pressed->getContentSize());
+            EXPECT_LT(brightness(pressed), 0.95 * brightness(normal)) << "the pressed picture is not darker";
+        }
+    }
+}
+
+// The complete example of docs/scene-files.md loads over res/ without a
+// single problem, so the document shows a file that really works.
+TEST_F(ResTest, TheDocumentedExampleLoadsCleanly) {
+    auto doc = FileUtils::getInstance()->getStringFromFile(std::string(DS_SOURCE_DIR) + "/docs/scene-files.md");
+    ASSERT_TRUE(doc);
+    const size_t section = doc->find("## A complete example");
+    ASSERT_NE(section, std::string::npos);
+    const size_t from = doc->find("```json\n", section);
+    ASSERT_NE(from, std::string::npos);
+    const size_t to = doc->find("```", from + 8);
+    ASSERT_NE(to, std::string::npos);
+    RefPtr<Node> root = loadSceneFromString(doc->substr(from + 8, to - from - 8), "docs example");
+    ASSERT_TRUE(root) << problemText();
+    std::vector<std::string> empty;
+    collectEmpty(root.get(), root->getName(), empty);
+    EXPECT_TRUE(empty.empty()) << "without picture: " << empty.front();
+    EXPECT_TRUE(problems.empty()) << problemText();
+    EXPECT_TRUE(dynamic_cast<Slider*>(childAt(root.get(), "sizeBar/size")));
+}
+
 // The wheel: before any turn card 101 is the only one in the front window
 // (518 < world x < 618); after k turns of -17 degrees ("next") it is 101 + k,
 // standing upright.

@@ -79,10 +79,14 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
     auto type = js.find("type");
     if (type == js.end()) return fail(w, "missing field \"type\"", error);
     if (!type->is_number_integer()) return fail(w, "field \"type\" must be an integer", error);
-    s.type = type->get<int>();
-    if (s.type < 1 || s.type > 4)
-        return fail(w, "unknown stroke type " + std::to_string(s.type) + " (known: 1 ellipse, 2 polyline, 3 curve, 4 partial ellipse)",
+    // Read wide: a huge number must not wrap into a known type.
+    const long long code = type->is_number_unsigned() && type->get<unsigned long long>() > 4
+                               ? 5
+                               : type->get<long long>();
+    if (code < 1 || code > 4)
+        return fail(w, "unknown stroke type " + type->dump() + " (known: 1 ellipse, 2 polyline, 3 curve, 4 partial ellipse)",
                     error);
+    s.type = int(code);
     const bool ellipse = s.type == kEllipse || s.type == kPartialEllipse;
 
     if (!readNumber(js, "time", s.time, w, error)) return false;

@@ -286,7 +286,10 @@ TEST(DrawImage, DegenerateAndOffTargetDrawsLeaveTheTargetAlone) {
     const Image src = noise(8, 8, 1, true);
     const Image before = noise(16, 16, 4, true);
     const Affine cases[] = {Affine::scale(0, 1), Affine::scale(1e-9f, 1e-9f), Affine::translation(100, 0),
-                            Affine::translation(-9, 0), Affine{NAN, 0, 0, 1, 0, 0}};
+                            Affine::translation(-9, 0), Affine{NAN, 0, 0, 1, 0, 0},
+                            // Beyond the int range: the bounds must be clamped before converting.
+                            Affine::translation(1e12f, 0), Affine::translation(0, -1e12f),
+                            Affine::translation(-1e12f, 3e9f)};
     for (const Affine& m : cases) {
         Image dst = before;
         raster::drawImage(dst, src, {0, 0, 8, 8}, m, {});
