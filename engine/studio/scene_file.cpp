@@ -28,7 +28,14 @@ class TreeBuilder {
 public:
     explicit TreeBuilder(std::string source) : source_(std::move(source)) {}
 
-    RefPtr<Node> build(const json& j, const std::string& path) {
+    // Deeper trees are refused rather than risking the stack on a hostile file.
+    static constexpr int kMaxDepth = 256;
+
+    RefPtr<Node> build(const json& j, const std::string& path, int depth = 0) {
+        if (depth > kMaxDepth) {
+            problem(path, "nested deeper than " + std::to_string(kMaxDepth) + " levels; not built");
+            return nullptr;
+        }
         std::string kind = "node";
         if (j.contains("kind")) {
             if (j["kind"].is_string()) kind = j["kind"].get<std::string>();
@@ -61,7 +68,8 @@ public:
                         problem(childPath, "is not an object; skipped");
                         continue;
                     }
-                    if (RefPtr<Node> child = build(kids[i], childPath)) node->addChild(child, child->getLocalZOrder());
+                    if (RefPtr<Node> child = build(kids[i], childPath, depth + 1))
+                        node->addChild(child, child->getLocalZOrder());
                 }
             }
         }

@@ -100,8 +100,8 @@ void ActionTimeline::bindTracks() {
     for (const auto& tr : data_.tracks) {
         Node* n = findNodeByName(target_, tr.nodeName);
         if (!n)
-            logError(kTag, "timeline: no node \"%s\" under \"%s\"; its track does nothing", tr.nodeName.c_str(),
-                     target_ ? target_->getName().c_str() : "");
+            logError(kTag, "timeline \"%s\": no node \"%s\" under \"%s\"; its track does nothing",
+                     data_.source.c_str(), tr.nodeName.c_str(), target_ ? target_->getName().c_str() : "");
         bound_.emplace_back(n);
     }
 }
@@ -362,6 +362,7 @@ RefPtr<ActionTimeline> loadTimelineFromString(const std::string& text, const std
         return nullptr;
     }
     TimelineData data;
+    data.source = sourceName;
     TimelineReader(sourceName).read(doc["timeline"], data);
     return ActionTimeline::create(std::move(data));
 }

@@ -39,6 +39,7 @@ struct TimelineTrack {
 };
 
 struct TimelineData {
+    std::string source;  // the file it came from, for log lines
     int duration = 0;  // last frame
     std::vector<TimelineTrack> tracks;
     std::vector<FrameEvent> events;  // sorted by frame, file order within a frame

@@ -26,11 +26,13 @@ public:
     ScriptRunner(eng::Application* app, const std::string& outDir, std::ostream& err)
         : app_(app), outDir_(outDir), err_(err) {}
 
-    bool run(const std::vector<ScriptCommand>& commands) {
+    // 0 when every command ran; 2 when a line turned out malformed on the way
+    // (a tap-node name that is not there); 1 for any other failure.
+    int run(const std::vector<ScriptCommand>& commands) {
         for (const ScriptCommand& c : commands) {
-            if (!runOne(c)) return false;
+            if (!runOne(c)) return status_;
         }
-        return true;
+        return 0;
     }
 
 private:
@@ -50,8 +52,9 @@ private:
         touch(eng::TouchPhase::Ended, at);
     }
 
-    bool fail(const ScriptCommand& c, const std::string& what) {
+    bool fail(const ScriptCommand& c, const std::string& what, int status = 1) {
         err_ << "drawing-school: script line " << c.line << ": " << what << "\n";
+        status_ = status;
         return false;
     }
 
@@ -80,7 +83,8 @@ private:
                 eng::Node* node = findVisibleNodeByName(scene, c.name);
                 if (!node) {
                     return fail(c, "tap-node: no visible node named '" + c.name + "' in the running scene" +
-                                       (scene ? " (" + sceneClassName(scene) + ")" : ""));
+                                       (scene ? " (" + sceneClassName(scene) + ")" : ""),
+                                2);
                 }
                 const eng::Rect box = worldBoundingBox(*node);
                 tap({box.getMidX(), box.getMidY()});
@@ -117,6 +121,7 @@ private:
     eng::Application* app_;
     std::string outDir_;
     std::ostream& err_;
+    int status_ = 1;
 };
 
 }  // namespace
@@ -154,10 +159,10 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     }
 
     ScriptRunner runner(app, settings.outDir, err);
-    const bool ok = runner.run(script.commands);
+    const int status = runner.run(script.commands);
     // Let background decoding finish before the process tears down.
     eng::TextureCache::getInstance()->waitForBackgroundLoads();
-    return ok ? 0 : 1;
+    return status;
 }
 
 }  // namespace host

@@ -12,9 +12,10 @@ struct HeadlessSettings {
     std::string dataDir;    // the game's writable folder
 };
 
-// Exit status: 0 when the whole script ran, 1 when a command failed while
-// running (a node not found, a shot not written), 2 when the script cannot be
-// read or is malformed (nothing has run then). "scene: CLASSNAME" goes to out
+// Exit status: 0 when the whole script ran, 2 when the script cannot be read
+// or is malformed (nothing has run then) or a tap-node name is not found when
+// its line is reached, 1 when another command failed while running (a shot
+// not written). "scene: CLASSNAME" goes to out
 // at every change of the running scene; messages go to err.
 int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err);
 

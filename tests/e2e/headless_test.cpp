@@ -137,7 +137,7 @@ TEST_F(Headless, MalformedScriptStopsBeforeAnythingRuns) {
 TEST_F(Headless, MissingNodeFailsWhenReached) {
     fs::path out = dir / "out";
     RunResult r = runHeadless("shot one.png\ntap-node nowhere\nshot two.png\n", out);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2) << "a name tap-node cannot find is a malformed line";
     EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(out / "one.png")) << "commands before the failing one ran";

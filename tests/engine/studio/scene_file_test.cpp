@@ -242,4 +242,21 @@ TEST_F(SceneFileTest, BadNodesAreReportedAndTheRestIsKept) {
     }
 }
 
+// A hostile file nested far deeper than any scene must not exhaust the stack.
+TEST_F(SceneFileTest, AbsurdNestingIsRefusedBelowALimitAndTheTopIsKept) {
+    const int depth = 100000;
+    std::string text = R"({"root": {"name": "Root", "children": [)";
+    for (int i = 0; i < depth; ++i) text += R"({"name": "n", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    text += "]}}";
+    assets.text("deep.csb", text);
+    RefPtr<Node> root = loadSceneFile("deep.csb");
+    ASSERT_TRUE(root);
+    int levels = 0;
+    for (Node* n = root->getChildByName("n"); n; n = n->getChildByName("n")) ++levels;
+    EXPECT_GT(levels, 100) << "ordinary depths are built";
+    EXPECT_LT(levels, depth);
+    EXPECT_GE(logged({"deep.csb", "nested deeper"}), 1u) << allLog();
+}
+
 }  // namespace

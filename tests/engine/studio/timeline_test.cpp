@@ -235,7 +235,7 @@ TEST_F(TimelineTest, BadTimelinesAreReportedAndSurvived) {
             EXPECT_TRUE(std::isfinite(box->getPositionX()) && std::isfinite(box->getPositionY())) << c.what;
         }
         EXPECT_GE(logged({c.expectInLog}), 1u) << c.what << "\n" << allLog();
-        if (c.content && !c.loads) EXPECT_GE(logged({file}), 1u) << c.what;
+        if (c.content) EXPECT_GE(logged({c.expectInLog, file}), 1u) << c.what << ": the line names the file\n" << allLog();
     }
 }
 
