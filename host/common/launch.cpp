@@ -9,7 +9,7 @@
 
 namespace host {
 
-eng::Application* launchGame(const LaunchSettings& settings) {
+eng::Application* loadGame() {
     drawing_school_native_init(nullptr);
     eng::Application* app = eng::Application::getInstance();
     if (!app) {
@@ -17,7 +17,15 @@ eng::Application* launchGame(const LaunchSettings& settings) {
         return nullptr;
     }
     app->initGLContextAttrs();
+    return app;
+}
 
+eng::Application* launchGame(const LaunchSettings& settings) {
+    eng::Application* app = loadGame();
+    return app ? finishLaunch(app, settings) : nullptr;
+}
+
+eng::Application* finishLaunch(eng::Application* app, const LaunchSettings& settings) {
     eng::FileUtils* files = eng::FileUtils::getInstance();
     if (!settings.dataDir.empty()) {
         std::error_code ec;

@@ -19,4 +19,9 @@ struct LaunchSettings {
 // log line) when the game did not start.
 eng::Application* launchGame(const LaunchSettings& settings);
 
+// The same in two halves, for a host that makes its surface in between: the
+// surface attributes are known after loadGame() and before the surface exists.
+eng::Application* loadGame();
+eng::Application* finishLaunch(eng::Application* app, const LaunchSettings& settings);
+
 }  // namespace host

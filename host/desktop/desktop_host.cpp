@@ -31,6 +31,9 @@ DesktopHost::~DesktopHost() {
 }
 
 bool DesktopHost::open(const DesktopSettings& settings) {
+    // The game is loaded and asked for its surface attributes before the surface exists.
+    eng::Application* app = loadGame();
+    if (!app) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         eng::logError("host", "cannot start SDL video: %s", SDL_GetError());
         return false;
@@ -62,7 +65,7 @@ bool DesktopHost::open(const DesktopSettings& settings) {
     LaunchSettings launch;
     launch.dataDir = settings.dataDir;
     launch.view = view;
-    app_ = launchGame(launch);
+    app_ = finishLaunch(app, launch);
     return app_ != nullptr;
 }
 
