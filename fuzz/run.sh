@@ -124,7 +124,17 @@ seed() {
     i=$((i + 1))
     { printf '\x00'; cat "$f"; } > "$s/image_codec/file$i"
   done < <(find "$ROOT/res" -name '*.png' -size -3k | sort | awk 'NR % 40 == 1')
-  { printf '\x00'; cat "$ROOT/res/commentsWindow/title.jpg"; } > "$s/image_codec/title.jpg"
+  # Small JPEGs (baseline, progressive, grey, 4:2:0): a big one would make every run slow.
+  if command -v convert >/dev/null; then
+    local opts
+    i=0
+    for opts in "-quality 90" "-interlace Plane" "-colorspace Gray" "-sampling-factor 4:2:0 -quality 40"; do
+      i=$((i + 1))
+      # shellcheck disable=SC2086
+      convert -size 24x16 gradient:red-blue $opts "jpeg:$s/small$i.jpg" && \
+        { printf '\x00'; cat "$s/small$i.jpg"; } > "$s/image_codec/jpeg$i" && rm -f "$s/small$i.jpg"
+    done
+  fi
   local mode
   for mode in '\x01\x07\x05\x00\x00' '\x01\x03\x03\x42\x03\x00\x00\x00\xff\xff\xff' '\x01\x10\x02\x18\x01' \
               '\x01\x08\x08\x44\x00' '\x01\x04\x04\x9a\x01\x10\x20\x30\x40\x50\x60\x02\x80\x40'; do
@@ -145,7 +155,6 @@ run_one() {
   local h="$1"
   mkdir -p "$OUT/corpus/$h" "$OUT/artifacts/$h" "$OUT/logs"
   local maxlen=16384
-  [[ "$h" == image_codec ]] && maxlen=32768
   [[ "$h" == script ]] && maxlen=4096
   ( cd "$OUT/artifacts/$h" &&
     ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

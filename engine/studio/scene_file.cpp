@@ -81,9 +81,14 @@ private:
         logError(kTag, "scene file \"%s\", node \"%s\": %s", source_.c_str(), path.c_str(), what.c_str());
     }
 
+    // Labels are cut short: every level holds its whole path, so long names
+    // on a deep tree would cost memory in the square of the file's size.
     static std::string childLabel(const json& j, size_t index) {
-        if (j.is_object() && j.contains("name") && j["name"].is_string() && !j["name"].get<std::string>().empty())
-            return j["name"].get<std::string>();
+        constexpr size_t kMaxLabel = 64;
+        if (j.is_object() && j.contains("name") && j["name"].is_string() && !j["name"].get<std::string>().empty()) {
+            const std::string& name = j["name"].get_ref<const std::string&>();
+            return name.size() <= kMaxLabel ? name : name.substr(0, kMaxLabel - 3) + "...";
+        }
         return "#" + std::to_string(index);
     }
 

@@ -154,7 +154,7 @@ TEST_F(SceneFileTest, UnusableFilesGiveNoTreeAndSayWhy) {
 TEST_F(SceneFileTest, BadNodesAreReportedAndTheRestIsKept) {
     struct Case {
         const char* what;
-        const char* node;                      // JSON of one child of the root
+        std::string node;                      // JSON of one child of the root
         std::vector<std::string> expectInLog;  // besides the file name
         std::function<void(Node* root)> check;
     };
@@ -180,6 +180,10 @@ TEST_F(SceneFileTest, BadNodesAreReportedAndTheRestIsKept) {
              EXPECT_EQ(n->getRotation(), 0.0f);
              EXPECT_EQ(n->getScaleX(), 1.0f);
          }},
+        // A long name is cut in the node path of the line (the path is kept for every level).
+        {"long name", R"({"name": ")" + std::string(100, 'n') + R"(", "tag": "x"})",
+         {"Root/" + std::string(61, 'n') + "...\"", "tag"},
+         [](Node* r) { EXPECT_NE(r->getChildByName(std::string(100, 'n')), nullptr) << "the name itself is whole"; }},
         {"tag not an integer", R"({"name": "t", "tag": 1.5})", {"Root/t", "tag"},
          [](Node* r) { EXPECT_EQ(r->getChildByName("t")->getTag(), -1); }},
         {"unknown kind", R"({"kind": "label", "name": "k", "children": [{"name": "inner"}]})",
