@@ -10,6 +10,7 @@
 
 #include "engine/render/pixel_ops.h"
 #include "engine/render/quad_scan.h"
+#include "engine/render/simd_paths.h"
 
 namespace eng::raster {
 
@@ -302,11 +303,17 @@ void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAff
         return;
     }
     const SpanFn span = pickSpan(mod, clip != nullptr);
+    // The AVX2 row addresses texels with 32-bit offsets.
+    const bool avx2 = simdPath() == SimdPath::Avx2 && (int64_t(r.y) + r.h + 1) * stride < (int64_t(1) << 31);
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+        if (avx2) {
+            bilinearRowAvx2(d, cl, rs, base, stride, r.w, r.h, f);
+            continue;
+        }
         edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, r.w, r.h, f, mod);
         if (rs.innerEnd > rs.innerBegin) {
             const int k = rs.innerBegin;

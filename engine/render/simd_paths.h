@@ -1,0 +1,33 @@
+#pragma once
+// Vector paths of the rasterizer (internal to engine/render). The SSE2 forms
+// work on every x86-64; the AVX2 forms are taken when the CPU has AVX2
+// (checked once, at run time). Both evaluate the same integer formulas, so
+// they write the same bytes; the tests run both on the same inputs.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/render/pixel_ops.h"
+#include "engine/render/quad_scan.h"
+
+namespace eng::raster::detail {
+
+enum class SimdPath { Sse2, Avx2 };
+
+SimdPath simdPath();
+bool cpuHasAvx2();
+// For tests and benchmarks. False (and nothing changed) when the CPU cannot
+// take the path asked for.
+bool setSimdPath(SimdPath path);
+
+// AVX2 forms; call only while simdPath() is Avx2.
+
+// One row of the general (turned / scaled) picture path: every pixel of the
+// span, edge pixels included, as drawImage's SSE2 code paints them.
+void bilinearRowAvx2(uint8_t* d, const uint8_t* clip, const RowSpan& rs, const uint8_t* base, ptrdiff_t stride,
+                     int w, int h, const Factors& f);
+
+// paintRow (pixel_ops.h) in AVX2: n source pixels with factors and an
+// optional coverage row, source-over onto d.
+void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
+
+}  // namespace eng::raster::detail
