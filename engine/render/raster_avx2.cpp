@@ -175,8 +175,27 @@ DS_AVX2_INLINE __m128i tapsAt(const uint8_t* p, ptrdiff_t stride) {
 // vector rounding of the SSE2 span (its groups of four).
 template <bool kMod, bool kClip>
 DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
-                               ptrdiff_t stride, const RowConst& rc) {
+                               ptrdiff_t stride, const RowConst& rc, int64_t DU = 0, int64_t DV = 0) {
     const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
+#if defined(EXP_GATHER)
+    const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
+                                         _mm256_slli_epi32(_mm256_srai_epi32(qu, 7), 2));
+    const __m256i perm = _mm256_permute4x64_epi64(off, 0xD8);
+    const __m128i iLo = _mm256_castsi256_si128(perm), iHi = _mm256_extracti128_si256(perm, 1);
+    const long long* bt = reinterpret_cast<const long long*>(base);
+    const long long* bb = reinterpret_cast<const long long*>(base + stride);
+    const __m256i tLo = _mm256_i32gather_epi64(bt, iLo, 1), bLo = _mm256_i32gather_epi64(bb, iLo, 1);
+    const __m256i tHi = _mm256_i32gather_epi64(bt, iHi, 1), bHi = _mm256_i32gather_epi64(bb, iHi, 1);
+    const __m256i p04 = _mm256_unpacklo_epi64(tLo, bLo), p15 = _mm256_unpackhi_epi64(tLo, bLo);
+    const __m256i p26 = _mm256_unpacklo_epi64(tHi, bHi), p37 = _mm256_unpackhi_epi64(tHi, bHi);
+#elif defined(EXP_SCALAROFF)
+    const uint8_t* px[8];
+    for (int j = 0; j < 8; ++j) { const int64_t u = U + j * DU, v = V + j * DV; px[j] = base + (v >> 32) * stride + (u >> 32) * 4; }
+    const __m256i p04 = pairLanes(tapsAt(px[0], stride), tapsAt(px[4], stride));
+    const __m256i p15 = pairLanes(tapsAt(px[1], stride), tapsAt(px[5], stride));
+    const __m256i p26 = pairLanes(tapsAt(px[2], stride), tapsAt(px[6], stride));
+    const __m256i p37 = pairLanes(tapsAt(px[3], stride), tapsAt(px[7], stride));
+#else
     const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
                                          _mm256_slli_epi32(_mm256_srai_epi32(qu, 7), 2));
     alignas(32) int32_t o[8];
@@ -185,6 +204,7 @@ DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t
     const __m256i p15 = pairLanes(tapsAt(base + o[1], stride), tapsAt(base + o[5], stride));
     const __m256i p26 = pairLanes(tapsAt(base + o[2], stride), tapsAt(base + o[6], stride));
     const __m256i p37 = pairLanes(tapsAt(base + o[3], stride), tapsAt(base + o[7], stride));
+#endif
     // Transparent texels (a sprite's surround) leave the target alone.
     const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
 #ifndef EXP_NOSKIP
@@ -207,6 +227,55 @@ DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t
 #else
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(oLo, oHi));
 #endif
+}
+
+// Two groups of eight at once, stage by stage, so that the second group's
+// loads start while the first one's arithmetic waits on its own.
+template <bool kMod, bool kClip>
+DS_AVX2_INLINE void innerGroups2(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
+                                 ptrdiff_t stride, const RowConst& rc, int64_t DU8, int64_t DV8) {
+    __m256i qu[2], qv[2], p04[2], p15[2], p26[2], p37[2];
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+        qu[g] = lanePositions(U + g * DU8, rc.duLo, rc.duHi);
+        qv[g] = lanePositions(V + g * DV8, rc.dvLo, rc.dvHi);
+    }
+    alignas(32) int32_t o[2][8];
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+        const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv[g], 7), rc.stride),
+                                             _mm256_slli_epi32(_mm256_srai_epi32(qu[g], 7), 2));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o[g]), off);
+    }
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+        p04[g] = pairLanes(tapsAt(base + o[g][0], stride), tapsAt(base + o[g][4], stride));
+        p15[g] = pairLanes(tapsAt(base + o[g][1], stride), tapsAt(base + o[g][5], stride));
+        p26[g] = pairLanes(tapsAt(base + o[g][2], stride), tapsAt(base + o[g][6], stride));
+        p37[g] = pairLanes(tapsAt(base + o[g][3], stride), tapsAt(base + o[g][7], stride));
+    }
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(p04[0], p15[0]), _mm256_or_si256(p26[0], p37[0])),
+                                        _mm256_or_si256(_mm256_or_si256(p04[1], p15[1]), _mm256_or_si256(p26[1], p37[1])));
+    if (_mm256_testz_si256(any, any)) return;
+    __m256i sLo[2], sHi[2];
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+        __m256i wTop, wBot;
+        tapWeights(qu[g], qv[g], wTop, wBot);
+        const __m256i r04 = sample(p04[g], _mm256_shuffle_epi32(wTop, 0x00), _mm256_shuffle_epi32(wBot, 0x00));
+        const __m256i r15 = sample(p15[g], _mm256_shuffle_epi32(wTop, 0x55), _mm256_shuffle_epi32(wBot, 0x55));
+        const __m256i r26 = sample(p26[g], _mm256_shuffle_epi32(wTop, 0xAA), _mm256_shuffle_epi32(wBot, 0xAA));
+        const __m256i r37 = sample(p37[g], _mm256_shuffle_epi32(wTop, 0xFF), _mm256_shuffle_epi32(wBot, 0xFF));
+        paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl + 8 * g) : 0, sLo[g], sHi[g]);
+    }
+    const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * g));
+        const __m256i oLo = over16(sLo[g], _mm256_unpacklo_epi8(dst, zero));
+        const __m256i oHi = over16(sHi[g], _mm256_unpackhi_epi8(dst, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * g), _mm256_packus_epi16(oLo, oHi));
+    }
 }
 
 // Up to eight pixels (count n) whose taps may fall outside the picture (read
@@ -299,7 +368,7 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
         checkedGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), std::min(8, n - k), vecLo - k, vecHi - k,
                                   rs.U + k * rs.DU, rs.V + k * rs.DV, base, rc);
     for (; k + 8 <= vecHi; k += 8)
-        innerGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), rs.U + k * rs.DU, rs.V + k * rs.DV, base, stride, rc);
+        innerGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), rs.U + k * rs.DU, rs.V + k * rs.DV, base, stride, rc, rs.DU, rs.DV);
     for (; k < n; k += 8)
         checkedGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), std::min(8, n - k), vecLo - k, vecHi - k,
                                   rs.U + k * rs.DU, rs.V + k * rs.DV, base, rc);
