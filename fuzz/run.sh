@@ -157,7 +157,7 @@ run_one() {
   local maxlen=16384
   [[ "$h" == script ]] && maxlen=4096
   ( cd "$OUT/artifacts/$h" &&
-    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:malloc_fill_byte=255:max_malloc_fill_size=1048576" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$OUT/bin/$h" -max_total_time="$TIME" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=5 \
       -max_len="$maxlen" -dict="$(dict_of "$h")" -artifact_prefix="$OUT/artifacts/$h/" -print_final_stats=1 \
       "$OUT/corpus/$h" "$OUT/seeds/$h" > "$OUT/logs/$h.log" 2>&1 ) && rc=0 || rc=$?
@@ -176,7 +176,7 @@ case "$cmd" in
   build) build ;;
   repro)
     build "bin/$2"
-    FUZZ_LOG=1 "$OUT/bin/$2" "$3" ;;
+    ASAN_OPTIONS="malloc_fill_byte=255:max_malloc_fill_size=1048576" FUZZ_LOG=1 "$OUT/bin/$2" "$3" ;;
   run | all)
     shift || true
     names=("$@")

@@ -16,6 +16,9 @@
 
 #include "engine/render/simd_paths.h"
 
+#ifdef EXP_COUNT
+extern "C" long gCnt[8];
+#endif
 #define DS_AVX2 __attribute__((target("avx2")))
 #define DS_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
@@ -176,6 +179,9 @@ DS_AVX2_INLINE __m128i tapsAt(const uint8_t* p, ptrdiff_t stride) {
 template <bool kMod, bool kClip>
 DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
                                ptrdiff_t stride, const RowConst& rc, int64_t DU = 0, int64_t DV = 0) {
+#ifdef EXP_NOINNER
+    return;
+#endif
     const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
 #if defined(EXP_GATHER)
     const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
@@ -306,7 +312,16 @@ DS_AVX2_INLINE void checkedGroup(uint8_t* d, const uint8_t* cl, int n, int vecLo
     const __m256i t01 = _mm256_mask_i32gather_epi32(zero, b, _mm256_add_epi32(off, four), _mm256_and_si256(top, right), 1);
     const __m256i t10 = _mm256_mask_i32gather_epi32(zero, b, offB, _mm256_and_si256(bot, left), 1);
     const __m256i t11 = _mm256_mask_i32gather_epi32(zero, b, _mm256_add_epi32(offB, four), _mm256_and_si256(bot, right), 1);
+#ifdef EXP_COUNT
+    { gCnt[0]++; gCnt[1] += n; if (n < 8) gCnt[2]++;
+      const __m256i anyValid = _mm256_or_si256(_mm256_and_si256(top, _mm256_or_si256(left, right)), _mm256_and_si256(bot, _mm256_or_si256(left, right)));
+      if (_mm256_testz_si256(anyValid, anyValid)) gCnt[3]++;
+      gCnt[4] += __builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(anyValid))); }
+#endif
     const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t01), _mm256_or_si256(t10, t11));
+#ifdef EXP_COUNT
+    { if (_mm256_testz_si256(any, any)) gCnt[5]++; }
+#endif
     if (_mm256_testz_si256(any, any)) return;
     const __m256i a = _mm256_unpacklo_epi32(t00, t01), c = _mm256_unpacklo_epi32(t10, t11);
     const __m256i e = _mm256_unpackhi_epi32(t00, t01), g = _mm256_unpackhi_epi32(t10, t11);
@@ -367,6 +382,10 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
     for (; k < vecLo; k += 8)
         checkedGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), std::min(8, n - k), vecLo - k, vecHi - k,
                                   rs.U + k * rs.DU, rs.V + k * rs.DV, base, rc);
+#ifdef EXP_TWO
+    for (; k + 16 <= vecHi; k += 16)
+        innerGroups2<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), rs.U + k * rs.DU, rs.V + k * rs.DV, base, stride, rc, 8 * rs.DU, 8 * rs.DV);
+#endif
     for (; k + 8 <= vecHi; k += 8)
         innerGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), rs.U + k * rs.DU, rs.V + k * rs.DV, base, stride, rc, rs.DU, rs.DV);
     for (; k < n; k += 8)
@@ -378,6 +397,9 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
 
 void bilinearRowAvx2(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const uint8_t* base, ptrdiff_t stride, int w,
                      int h, const Factors& f) {
+#ifdef EXP_NOROW
+    return;
+#endif
     const bool mod = !f.identity();
     if (mod) {
         if (cl) bilinearRow<true, true>(d, cl, rs, base, stride, w, h, f);

@@ -4,9 +4,12 @@
 #include <libdeflate.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "engine/io/image_codec.h"
 #include "render_test_util.h"
@@ -306,6 +309,42 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         EXPECT_FALSE(codec::decode(c.bytes.data(), c.bytes.size(), out, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << "reason was: " << error;
         EXPECT_EQ(out.width, 77);
+    }
+}
+
+// A scan may name Huffman tables the file never defined. They must read as
+// empty, whatever memory held before (stale memory read as a table sent the
+// decoder far out of range): a scan of no data then gives every block a
+// zero, a flat mid-grey picture.
+TEST(Decode, HuffmanTablesTheFileNeverDefinedReadAsEmpty) {
+    std::vector<uint8_t> jpg = jpegOf(realisticPicture(16, 16), 90);
+    // Without its Huffman tables and its scan data: the scan header, then the end.
+    size_t i = 2;
+    while (i + 4 <= jpg.size()) {
+        const size_t len = size_t(jpg[i + 2]) << 8 | jpg[i + 3];
+        if (jpg[i + 1] == 0xDA) {
+            jpg.resize(i + 2 + len);
+            jpg.insert(jpg.end(), {0xFF, 0xD9});
+            break;
+        }
+        if (jpg[i + 1] == 0xC4) jpg.erase(jpg.begin() + long(i), jpg.begin() + long(i + 2 + len));
+        else i += 2 + len;
+    }
+    const uint8_t dht[2] = {0xFF, 0xC4};
+    ASSERT_EQ(std::search(jpg.begin(), jpg.end(), dht, dht + 2), jpg.end()) << "no Huffman table left";
+    for (uint8_t stale : {uint8_t(0xFF), uint8_t(0x5A), uint8_t(0)}) {
+        SCOPED_TRACE(int(stale));
+        {  // leave freed memory with a pattern for the decoder's state to land on
+            std::vector<std::unique_ptr<uint8_t[]>> blocks;
+            for (int b = 0; b < 16; ++b) {
+                blocks.emplace_back(new uint8_t[40000]);
+                std::memset(blocks.back().get(), stale, 40000);
+            }
+        }
+        Image out;
+        std::string error;
+        ASSERT_TRUE(codec::decode(jpg.data(), jpg.size(), out, &error)) << error;
+        EXPECT_TRUE(imagesNear(out, solid(16, 16, {128, 128, 128, 255}), 0, "undefined tables"));
     }
 }
 
