@@ -16,9 +16,6 @@
 
 #include "engine/render/simd_paths.h"
 
-#ifdef EXP_COUNT
-extern "C" long gCnt[8];
-#endif
 #define DS_AVX2 __attribute__((target("avx2")))
 #define DS_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
@@ -174,135 +171,192 @@ DS_AVX2_INLINE __m128i tapsAt(const uint8_t* p, ptrdiff_t stride) {
     return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(top), reinterpret_cast<const __m64*>(p + stride)));
 }
 
-// Eight pixels whose taps are all inside the picture and which all take the
-// vector rounding of the SSE2 span (its groups of four).
-template <bool kMod, bool kClip>
-DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
-                               ptrdiff_t stride, const RowConst& rc, int64_t DU = 0, int64_t DV = 0) {
-#ifdef EXP_NOINNER
-    return;
-#endif
-    const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
-#if defined(EXP_GATHER)
-    const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
-                                         _mm256_slli_epi32(_mm256_srai_epi32(qu, 7), 2));
-    const __m256i perm = _mm256_permute4x64_epi64(off, 0xD8);
-    const __m128i iLo = _mm256_castsi256_si128(perm), iHi = _mm256_extracti128_si256(perm, 1);
-    const long long* bt = reinterpret_cast<const long long*>(base);
-    const long long* bb = reinterpret_cast<const long long*>(base + stride);
-    const __m256i tLo = _mm256_i32gather_epi64(bt, iLo, 1), bLo = _mm256_i32gather_epi64(bb, iLo, 1);
-    const __m256i tHi = _mm256_i32gather_epi64(bt, iHi, 1), bHi = _mm256_i32gather_epi64(bb, iHi, 1);
-    const __m256i p04 = _mm256_unpacklo_epi64(tLo, bLo), p15 = _mm256_unpackhi_epi64(tLo, bLo);
-    const __m256i p26 = _mm256_unpacklo_epi64(tHi, bHi), p37 = _mm256_unpackhi_epi64(tHi, bHi);
-#elif defined(EXP_SCALAROFF)
-    const uint8_t* px[8];
-    for (int j = 0; j < 8; ++j) { const int64_t u = U + j * DU, v = V + j * DV; px[j] = base + (v >> 32) * stride + (u >> 32) * 4; }
-    const __m256i p04 = pairLanes(tapsAt(px[0], stride), tapsAt(px[4], stride));
-    const __m256i p15 = pairLanes(tapsAt(px[1], stride), tapsAt(px[5], stride));
-    const __m256i p26 = pairLanes(tapsAt(px[2], stride), tapsAt(px[6], stride));
-    const __m256i p37 = pairLanes(tapsAt(px[3], stride), tapsAt(px[7], stride));
-#else
-    const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
-                                         _mm256_slli_epi32(_mm256_srai_epi32(qu, 7), 2));
-    alignas(32) int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
-    const __m256i p04 = pairLanes(tapsAt(base + o[0], stride), tapsAt(base + o[4], stride));
-    const __m256i p15 = pairLanes(tapsAt(base + o[1], stride), tapsAt(base + o[5], stride));
-    const __m256i p26 = pairLanes(tapsAt(base + o[2], stride), tapsAt(base + o[6], stride));
-    const __m256i p37 = pairLanes(tapsAt(base + o[3], stride), tapsAt(base + o[7], stride));
-#endif
-    // Transparent texels (a sprite's surround) leave the target alone.
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
-#ifndef EXP_NOSKIP
-    if (_mm256_testz_si256(any, any)) return;
-#endif
+// Taps of eight pixels whose four taps are all inside the picture, at the
+// 32-bit offsets o[0..7] from base, in the P layout of sample().
+DS_AVX2_INLINE void innerTaps(const int32_t* o, const uint8_t* base, ptrdiff_t stride, __m256i& p04, __m256i& p15,
+                              __m256i& p26, __m256i& p37) {
+    p04 = pairLanes(tapsAt(base + o[0], stride), tapsAt(base + o[4], stride));
+    p15 = pairLanes(tapsAt(base + o[1], stride), tapsAt(base + o[5], stride));
+    p26 = pairLanes(tapsAt(base + o[2], stride), tapsAt(base + o[6], stride));
+    p37 = pairLanes(tapsAt(base + o[3], stride), tapsAt(base + o[7], stride));
+}
+
+DS_AVX2_INLINE __m256i tapOffsets(__m256i qu, __m256i qv, const RowConst& rc) {
+    return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
+                            _mm256_slli_epi32(_mm256_srai_epi32(qu, 7), 2));
+}
+
+DS_AVX2_INLINE void samples8(__m256i p04, __m256i p15, __m256i p26, __m256i p37, __m256i qu, __m256i qv,
+                             __m256i& r04, __m256i& r15, __m256i& r26, __m256i& r37) {
     __m256i wTop, wBot;
     tapWeights(qu, qv, wTop, wBot);
-    const __m256i r04 = sample(p04, _mm256_shuffle_epi32(wTop, 0x00), _mm256_shuffle_epi32(wBot, 0x00));
-    const __m256i r15 = sample(p15, _mm256_shuffle_epi32(wTop, 0x55), _mm256_shuffle_epi32(wBot, 0x55));
-    const __m256i r26 = sample(p26, _mm256_shuffle_epi32(wTop, 0xAA), _mm256_shuffle_epi32(wBot, 0xAA));
-    const __m256i r37 = sample(p37, _mm256_shuffle_epi32(wTop, 0xFF), _mm256_shuffle_epi32(wBot, 0xFF));
-    __m256i sLo, sHi;
+    r04 = sample(p04, _mm256_shuffle_epi32(wTop, 0x00), _mm256_shuffle_epi32(wBot, 0x00));
+    r15 = sample(p15, _mm256_shuffle_epi32(wTop, 0x55), _mm256_shuffle_epi32(wBot, 0x55));
+    r26 = sample(p26, _mm256_shuffle_epi32(wTop, 0xAA), _mm256_shuffle_epi32(wBot, 0xAA));
+    r37 = sample(p37, _mm256_shuffle_epi32(wTop, 0xFF), _mm256_shuffle_epi32(wBot, 0xFF));
+}
+
+// Per-lane rules for groups that are not plain vector groups. Lane j of the
+// group (pixel j) is left as it is below `first` and from `count` on; of the
+// others, those from `vecEnd` on follow the SSE2 code's scalar pixels
+// (nothing written when the painted alpha is 0; channel sums wrap to 8 bits),
+// the rest its vector groups (sums saturate).
+struct LaneRules {
+    int first, vecEnd, count;
+};
+
+DS_AVX2_INLINE __m256i overWithRules(__m256i sLo, __m256i sHi, __m256i dst, const LaneRules& lr) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i dLo = _mm256_unpacklo_epi8(dst, zero), dHi = _mm256_unpackhi_epi8(dst, zero);
+    __m256i oLo = over16(sLo, dLo), oHi = over16(sHi, dHi);
+    // Pixel index of each 16-bit lane of (0, 1 | 4, 5) and (2, 3 | 6, 7).
+    const __m256i idxLo = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
+    const __m256i idxHi = _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m256i first = _mm256_set1_epi16(short(std::clamp(lr.first, 0, 8) - 1));
+    const __m256i vecEnd = _mm256_set1_epi16(short(std::clamp(lr.vecEnd, 0, 8)));
+    const __m256i count = _mm256_set1_epi16(short(std::clamp(lr.count, 0, 8)));
+    const __m256i scalarLo = _mm256_cmpgt_epi16(idxLo, _mm256_sub_epi16(vecEnd, _mm256_set1_epi16(1)));
+    const __m256i scalarHi = _mm256_cmpgt_epi16(idxHi, _mm256_sub_epi16(vecEnd, _mm256_set1_epi16(1)));
+    const __m256i low8 = _mm256_set1_epi16(0xFF);
+    oLo = _mm256_blendv_epi8(oLo, _mm256_and_si256(oLo, low8), scalarLo);
+    oHi = _mm256_blendv_epi8(oHi, _mm256_and_si256(oHi, low8), scalarHi);
+    const __m256i activeLo = _mm256_and_si256(_mm256_cmpgt_epi16(idxLo, first), _mm256_cmpgt_epi16(count, idxLo));
+    const __m256i activeHi = _mm256_and_si256(_mm256_cmpgt_epi16(idxHi, first), _mm256_cmpgt_epi16(count, idxHi));
+    const __m256i writeLo = _mm256_andnot_si256(_mm256_and_si256(scalarLo, _mm256_cmpeq_epi16(alphaOf(sLo), zero)), activeLo);
+    const __m256i writeHi = _mm256_andnot_si256(_mm256_and_si256(scalarHi, _mm256_cmpeq_epi16(alphaOf(sHi), zero)), activeHi);
+    oLo = _mm256_blendv_epi8(dLo, oLo, writeLo);
+    oHi = _mm256_blendv_epi8(dHi, oHi, writeHi);
+    return _mm256_packus_epi16(oLo, oHi);
+}
+
+// Eight pixels whose taps are all inside the picture, all painted as the
+// SSE2 code's vector groups paint them.
+template <bool kMod, bool kClip>
+DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
+                               ptrdiff_t stride, const RowConst& rc) {
+    const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
+    alignas(32) int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
+    __m256i p04, p15, p26, p37;
+    innerTaps(o, base, stride, p04, p15, p26, p37);
+    // Transparent texels (a sprite's surround) leave the target alone.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
+    if (_mm256_testz_si256(any, any)) return;
+    __m256i r04, r15, r26, r37, sLo, sHi;
+    samples8(p04, p15, p26, p37, qu, qv, r04, r15, r26, r37);
     paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl) : 0, sLo, sHi);
     const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i oLo = over16(sLo, _mm256_unpacklo_epi8(dst, zero));
     const __m256i oHi = over16(sHi, _mm256_unpackhi_epi8(dst, zero));
-#ifdef EXP_NOSTORE
-    { __m256i v = _mm256_packus_epi16(oLo, oHi); __asm__ volatile("" :: "x"(v)); }
-#else
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(oLo, oHi));
-#endif
 }
 
-// Two groups of eight at once, stage by stage, so that the second group's
-// loads start while the first one's arithmetic waits on its own.
+// Positions of the eight lanes of successive groups along a row, stepped
+// in 32-bit lanes: q (the 25-bit shifted position) and the low 25 bits r.
+struct Walk {
+    __m256i qu, ru, qv, rv;
+    __m256i stepQu, stepRu, stepQv, stepRv;  // eight pixels' step, split likewise
+};
+
+DS_AVX2_INLINE void startWalk(Walk& w, int64_t U, int64_t V, int64_t DU, int64_t DV, const RowConst& rc) {
+    const __m256i mask = _mm256_set1_epi32(int32_t(kFracMask));
+    __m256i r = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U & kFracMask)), rc.duLo);
+    w.qu = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(U >> 25)), rc.duHi), _mm256_srli_epi32(r, 25));
+    w.ru = _mm256_and_si256(r, mask);
+    r = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V & kFracMask)), rc.dvLo);
+    w.qv = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(V >> 25)), rc.dvHi), _mm256_srli_epi32(r, 25));
+    w.rv = _mm256_and_si256(r, mask);
+    w.stepQu = _mm256_set1_epi32(int32_t((8 * DU) >> 25));
+    w.stepRu = _mm256_set1_epi32(int32_t((8 * DU) & kFracMask));
+    w.stepQv = _mm256_set1_epi32(int32_t((8 * DV) >> 25));
+    w.stepRv = _mm256_set1_epi32(int32_t((8 * DV) & kFracMask));
+}
+
+DS_AVX2_INLINE void stepWalk(Walk& w) {
+    const __m256i mask = _mm256_set1_epi32(int32_t(kFracMask));
+    __m256i r = _mm256_add_epi32(w.ru, w.stepRu);
+    w.qu = _mm256_add_epi32(_mm256_add_epi32(w.qu, w.stepQu), _mm256_srli_epi32(r, 25));
+    w.ru = _mm256_and_si256(r, mask);
+    r = _mm256_add_epi32(w.rv, w.stepRv);
+    w.qv = _mm256_add_epi32(_mm256_add_epi32(w.qv, w.stepQv), _mm256_srli_epi32(r, 25));
+    w.rv = _mm256_and_si256(r, mask);
+}
+
 template <bool kMod, bool kClip>
-DS_AVX2_INLINE void innerGroups2(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
-                                 ptrdiff_t stride, const RowConst& rc, int64_t DU8, int64_t DV8) {
-    __m256i qu[2], qv[2], p04[2], p15[2], p26[2], p37[2];
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-        qu[g] = lanePositions(U + g * DU8, rc.duLo, rc.duHi);
-        qv[g] = lanePositions(V + g * DV8, rc.dvLo, rc.dvHi);
-    }
-    alignas(32) int32_t o[2][8];
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-        const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv[g], 7), rc.stride),
-                                             _mm256_slli_epi32(_mm256_srai_epi32(qu[g], 7), 2));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o[g]), off);
-    }
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-        p04[g] = pairLanes(tapsAt(base + o[g][0], stride), tapsAt(base + o[g][4], stride));
-        p15[g] = pairLanes(tapsAt(base + o[g][1], stride), tapsAt(base + o[g][5], stride));
-        p26[g] = pairLanes(tapsAt(base + o[g][2], stride), tapsAt(base + o[g][6], stride));
-        p37[g] = pairLanes(tapsAt(base + o[g][3], stride), tapsAt(base + o[g][7], stride));
-    }
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(p04[0], p15[0]), _mm256_or_si256(p26[0], p37[0])),
-                                        _mm256_or_si256(_mm256_or_si256(p04[1], p15[1]), _mm256_or_si256(p26[1], p37[1])));
+DS_AVX2_INLINE void innerGroupQ(uint8_t* d, const uint8_t* cl, __m256i qu, __m256i qv, const uint8_t* base,
+                                ptrdiff_t stride, const RowConst& rc, int64_t U, int64_t DU, int64_t V, int64_t DV) {
+    __m256i p04, p15, p26, p37;
+#ifdef EXP_SADDR
+    const uint8_t* px[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j, U += DU, V += DV) px[j] = base + (V >> 32) * stride + (U >> 32) * 4;
+    p04 = pairLanes(tapsAt(px[0], stride), tapsAt(px[4], stride));
+    p15 = pairLanes(tapsAt(px[1], stride), tapsAt(px[5], stride));
+    p26 = pairLanes(tapsAt(px[2], stride), tapsAt(px[6], stride));
+    p37 = pairLanes(tapsAt(px[3], stride), tapsAt(px[7], stride));
+#else
+    alignas(32) int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
+    innerTaps(o, base, stride, p04, p15, p26, p37);
+#endif
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
     if (_mm256_testz_si256(any, any)) return;
-    __m256i sLo[2], sHi[2];
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-        __m256i wTop, wBot;
-        tapWeights(qu[g], qv[g], wTop, wBot);
-        const __m256i r04 = sample(p04[g], _mm256_shuffle_epi32(wTop, 0x00), _mm256_shuffle_epi32(wBot, 0x00));
-        const __m256i r15 = sample(p15[g], _mm256_shuffle_epi32(wTop, 0x55), _mm256_shuffle_epi32(wBot, 0x55));
-        const __m256i r26 = sample(p26[g], _mm256_shuffle_epi32(wTop, 0xAA), _mm256_shuffle_epi32(wBot, 0xAA));
-        const __m256i r37 = sample(p37[g], _mm256_shuffle_epi32(wTop, 0xFF), _mm256_shuffle_epi32(wBot, 0xFF));
-        paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl + 8 * g) : 0, sLo[g], sHi[g]);
-    }
+    __m256i r04, r15, r26, r37, sLo, sHi;
+    samples8(p04, p15, p26, p37, qu, qv, r04, r15, r26, r37);
+    paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl) : 0, sLo, sHi);
+    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i zero = _mm256_setzero_si256();
-#pragma GCC unroll 2
-    for (int g = 0; g < 2; ++g) {
-        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * g));
-        const __m256i oLo = over16(sLo[g], _mm256_unpacklo_epi8(dst, zero));
-        const __m256i oHi = over16(sHi[g], _mm256_unpackhi_epi8(dst, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * g), _mm256_packus_epi16(oLo, oHi));
-    }
+    const __m256i oLo = over16(sLo, _mm256_unpacklo_epi8(dst, zero));
+    const __m256i oHi = over16(sHi, _mm256_unpackhi_epi8(dst, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(oLo, oHi));
 }
 
-// Up to eight pixels (count n) whose taps may fall outside the picture (read
-// as transparent), each painted as the SSE2 code paints it: lanes in
-// [vecLo, vecHi) as its vector groups do, the others as its scalar pixels
-// (nothing written when the painted alpha is 0; channel sums wrap to 8 bits).
+// Eight pixels with all taps inside, under LaneRules. With kShort the group
+// runs past the row (lanes from lr.count on): they are neither read nor
+// written and sample pixel 0's taps.
+template <bool kMod, bool kClip, bool kShort>
+DS_AVX2_INLINE void innerGroupRules(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
+                                    ptrdiff_t stride, const RowConst& rc, const LaneRules& lr) {
+    const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
+    alignas(32) int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
+    if (kShort)
+        for (int j = lr.count; j < 8; ++j) o[j] = o[0];
+    __m256i p04, p15, p26, p37;
+    innerTaps(o, base, stride, p04, p15, p26, p37);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
+    if (_mm256_testz_si256(any, any)) return;
+    __m256i r04, r15, r26, r37, sLo, sHi;
+    samples8(p04, p15, p26, p37, qu, qv, r04, r15, r26, r37);
+    uint64_t cov = 0;
+    if (kClip) {
+        if (kShort) std::memcpy(&cov, cl, size_t(lr.count));
+        else cov = load8(cl);
+    }
+    paint8<kMod, kClip>(r04, r15, r26, r37, rc, cov, sLo, sHi);
+    const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(lr.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i dst = kShort ? _mm256_maskload_epi32(reinterpret_cast<const int*>(d), inRow)
+                               : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i out = overWithRules(sLo, sHi, dst, lr);
+    if (kShort) _mm256_maskstore_epi32(reinterpret_cast<int*>(d), inRow, out);
+    else _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+}
+
+// Up to eight pixels (count n) whose taps may fall outside the picture: taps
+// outside read as transparent; painted as the SSE2 code's scalar pixels.
 template <bool kMod, bool kClip>
-DS_AVX2_INLINE void checkedGroup(uint8_t* d, const uint8_t* cl, int n, int vecLo, int vecHi, int64_t U, int64_t V,
-                                 const uint8_t* base, const RowConst& rc) {
-#ifdef EXP_NOCHECKED
-    return;
-#endif
+DS_AVX2_INLINE void checkedGroup(uint8_t* d, const uint8_t* cl, int n, int64_t U, int64_t V, const uint8_t* base,
+                                 const RowConst& rc) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
+    const __m256i inRow = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane);
     const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
     const __m256i i0 = _mm256_srai_epi32(qu, 7), j0 = _mm256_srai_epi32(qv, 7);
     const __m256i m1 = _mm256_set1_epi32(-1), m2 = _mm256_set1_epi32(-2);
     const __m256i left = _mm256_and_si256(_mm256_cmpgt_epi32(i0, m1), _mm256_cmpgt_epi32(rc.w, i0));
     const __m256i right = _mm256_and_si256(_mm256_cmpgt_epi32(i0, m2), _mm256_cmpgt_epi32(rc.wm1, i0));
-    const __m256i top = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(j0, m1), _mm256_cmpgt_epi32(rc.h, j0)), inSpan);
-    const __m256i bot = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(j0, m2), _mm256_cmpgt_epi32(rc.hm1, j0)), inSpan);
+    const __m256i top = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(j0, m1), _mm256_cmpgt_epi32(rc.h, j0)), inRow);
+    const __m256i bot = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(j0, m2), _mm256_cmpgt_epi32(rc.hm1, j0)), inRow);
     const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(j0, rc.stride), _mm256_slli_epi32(i0, 2));
     const __m256i offB = _mm256_add_epi32(off, rc.stride), four = _mm256_set1_epi32(4);
     const int* b = reinterpret_cast<const int*>(base);
@@ -312,59 +366,26 @@ DS_AVX2_INLINE void checkedGroup(uint8_t* d, const uint8_t* cl, int n, int vecLo
     const __m256i t01 = _mm256_mask_i32gather_epi32(zero, b, _mm256_add_epi32(off, four), _mm256_and_si256(top, right), 1);
     const __m256i t10 = _mm256_mask_i32gather_epi32(zero, b, offB, _mm256_and_si256(bot, left), 1);
     const __m256i t11 = _mm256_mask_i32gather_epi32(zero, b, _mm256_add_epi32(offB, four), _mm256_and_si256(bot, right), 1);
-#ifdef EXP_COUNT
-    { gCnt[0]++; gCnt[1] += n; if (n < 8) gCnt[2]++;
-      const __m256i anyValid = _mm256_or_si256(_mm256_and_si256(top, _mm256_or_si256(left, right)), _mm256_and_si256(bot, _mm256_or_si256(left, right)));
-      if (_mm256_testz_si256(anyValid, anyValid)) gCnt[3]++;
-      gCnt[4] += __builtin_popcount(_mm256_movemask_ps(_mm256_castsi256_ps(anyValid))); }
-#endif
     const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t01), _mm256_or_si256(t10, t11));
-#ifdef EXP_COUNT
-    { if (_mm256_testz_si256(any, any)) gCnt[5]++; }
-#endif
     if (_mm256_testz_si256(any, any)) return;
     const __m256i a = _mm256_unpacklo_epi32(t00, t01), c = _mm256_unpacklo_epi32(t10, t11);
     const __m256i e = _mm256_unpackhi_epi32(t00, t01), g = _mm256_unpackhi_epi32(t10, t11);
-    const __m256i p04 = _mm256_unpacklo_epi64(a, c), p15 = _mm256_unpackhi_epi64(a, c);
-    const __m256i p26 = _mm256_unpacklo_epi64(e, g), p37 = _mm256_unpackhi_epi64(e, g);
-    __m256i wTop, wBot;
-    tapWeights(qu, qv, wTop, wBot);
-    const __m256i r04 = sample(p04, _mm256_shuffle_epi32(wTop, 0x00), _mm256_shuffle_epi32(wBot, 0x00));
-    const __m256i r15 = sample(p15, _mm256_shuffle_epi32(wTop, 0x55), _mm256_shuffle_epi32(wBot, 0x55));
-    const __m256i r26 = sample(p26, _mm256_shuffle_epi32(wTop, 0xAA), _mm256_shuffle_epi32(wBot, 0xAA));
-    const __m256i r37 = sample(p37, _mm256_shuffle_epi32(wTop, 0xFF), _mm256_shuffle_epi32(wBot, 0xFF));
+    __m256i r04, r15, r26, r37, sLo, sHi;
+    samples8(_mm256_unpacklo_epi64(a, c), _mm256_unpackhi_epi64(a, c), _mm256_unpacklo_epi64(e, g),
+             _mm256_unpackhi_epi64(e, g), qu, qv, r04, r15, r26, r37);
     uint64_t cov = 0;
     if (kClip) std::memcpy(&cov, cl, size_t(n));
-    __m256i sLo, sHi;
     paint8<kMod, kClip>(r04, r15, r26, r37, rc, cov, sLo, sHi);
     const __m256i dst = n == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))
-                               : _mm256_maskload_epi32(reinterpret_cast<const int*>(d), inSpan);
-    const __m256i dLo = _mm256_unpacklo_epi8(dst, zero), dHi = _mm256_unpackhi_epi8(dst, zero);
-    __m256i oLo = over16(sLo, dLo), oHi = over16(sHi, dHi);
-    // Which lanes follow the scalar rules: 16-bit lanes of pixels (0, 1 | 4, 5) and (2, 3 | 6, 7).
-    const __m256i idxLo = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
-    const __m256i idxHi = _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7);
-    const __m256i vLo = _mm256_set1_epi16(short(std::clamp(vecLo, -1, 9) - 1)), vHi = _mm256_set1_epi16(short(std::clamp(vecHi, -1, 9)));
-    const __m256i vecLanesLo = _mm256_and_si256(_mm256_cmpgt_epi16(idxLo, vLo), _mm256_cmpgt_epi16(vHi, idxLo));
-    const __m256i vecLanesHi = _mm256_and_si256(_mm256_cmpgt_epi16(idxHi, vLo), _mm256_cmpgt_epi16(vHi, idxHi));
-    const __m256i low8 = _mm256_set1_epi16(0xFF);
-    oLo = _mm256_blendv_epi8(_mm256_and_si256(oLo, low8), oLo, vecLanesLo);
-    oHi = _mm256_blendv_epi8(_mm256_and_si256(oHi, low8), oHi, vecLanesHi);
-    const __m256i keepLo = _mm256_andnot_si256(vecLanesLo, _mm256_cmpeq_epi16(alphaOf(sLo), zero));
-    const __m256i keepHi = _mm256_andnot_si256(vecLanesHi, _mm256_cmpeq_epi16(alphaOf(sHi), zero));
-    oLo = _mm256_blendv_epi8(oLo, dLo, keepLo);
-    oHi = _mm256_blendv_epi8(oHi, dHi, keepHi);
-    const __m256i out = _mm256_packus_epi16(oLo, oHi);
+                               : _mm256_maskload_epi32(reinterpret_cast<const int*>(d), inRow);
+    const __m256i out = overWithRules(sLo, sHi, dst, LaneRules{0, 0, n});
     if (n == 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
-    else _mm256_maskstore_epi32(reinterpret_cast<int*>(d), inSpan, out);
+    else _mm256_maskstore_epi32(reinterpret_cast<int*>(d), inRow, out);
 }
 
-template <bool kMod, bool kClip>
-DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const uint8_t* base, ptrdiff_t stride,
-                         int w, int h, const Factors& f) {
-    RowConst rc;
-    splitSteps(rs.DU, rc.duLo, rc.duHi);
-    splitSteps(rs.DV, rc.dvLo, rc.dvHi);
+DS_AVX2 void rowConstants(const QuadScan& q, ptrdiff_t stride, int w, int h, const Factors& f, RowConst& rc) {
+    splitSteps(q.DU, rc.duLo, rc.duHi);
+    splitSteps(q.DV, rc.dvLo, rc.dvHi);
     rc.factors = _mm256_setr_epi16(short(f.f[0]), short(f.f[1]), short(f.f[2]), short(f.f[3]), short(f.f[0]),
                                    short(f.f[1]), short(f.f[2]), short(f.f[3]), short(f.f[0]), short(f.f[1]),
                                    short(f.f[2]), short(f.f[3]), short(f.f[0]), short(f.f[1]), short(f.f[2]),
@@ -374,39 +395,86 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
     rc.h = _mm256_set1_epi32(h);
     rc.wm1 = _mm256_set1_epi32(w - 1);
     rc.hm1 = _mm256_set1_epi32(h - 1);
-    // The SSE2 span paints [innerBegin, innerBegin + 4m) in vector groups and
-    // the rest of the row pixel by pixel; each pixel here follows the same rules.
-    const int vecLo = rs.innerBegin, vecHi = rs.innerBegin + ((rs.innerEnd - rs.innerBegin) & ~3);
-    const int n = rs.n;
-    int k = 0;
-    for (; k < vecLo; k += 8)
-        checkedGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), std::min(8, n - k), vecLo - k, vecHi - k,
-                                  rs.U + k * rs.DU, rs.V + k * rs.DV, base, rc);
-#ifdef EXP_TWO
-    for (; k + 16 <= vecHi; k += 16)
-        innerGroups2<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), rs.U + k * rs.DU, rs.V + k * rs.DV, base, stride, rc, 8 * rs.DU, 8 * rs.DV);
+}
+
+template <bool kMod, bool kClip>
+DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const uint8_t* base, ptrdiff_t stride,
+                         const RowConst& rc, bool edgesClear) {
+    auto at = [&](int k) { return std::pair<int64_t, int64_t>(rs.U + k * rs.DU, rs.V + k * rs.DV); };
+    const int clipStep = kClip ? 1 : 0;
+    // Edge pixels: [0, innerBegin) and [innerEnd, n).
+    if (!edgesClear) {
+        for (int k = 0; k < rs.innerBegin; k += 8) {
+            const auto [U, V] = at(k);
+            checkedGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, std::min(8, rs.innerBegin - k), U, V, base, rc);
+        }
+        for (int k = rs.innerEnd; k < rs.n; k += 8) {
+            const auto [U, V] = at(k);
+            checkedGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, std::min(8, rs.n - k), U, V, base, rc);
+        }
+    }
+    // Inner pixels. The SSE2 span paints [innerBegin, innerBegin + 4m) in
+    // vector groups and the rest pixel by pixel; each pixel here follows the
+    // same rules.
+    const int begin = rs.innerBegin, end = rs.innerEnd;
+    if (begin >= end) return;
+    const int vecEnd = begin + ((end - begin) & ~3);
+    int k = begin;
+#ifdef EXP_WALK
+    if (k + 8 <= vecEnd) {
+        Walk wk;
+        const auto [U0, V0] = at(k);
+        startWalk(wk, U0, V0, rs.DU, rs.DV, rc);
+        int64_t U = U0, V = V0;
+        const int64_t DU8 = 8 * rs.DU, DV8 = 8 * rs.DV;
+        for (; k + 8 <= vecEnd; k += 8, U += DU8, V += DV8) {
+            innerGroupQ<kMod, kClip>(d + 4 * k, cl + clipStep * k, wk.qu, wk.qv, base, stride, rc, U, rs.DU, V, rs.DV);
+            stepWalk(wk);
+        }
+    }
 #endif
-    for (; k + 8 <= vecHi; k += 8)
-        innerGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), rs.U + k * rs.DU, rs.V + k * rs.DV, base, stride, rc, rs.DU, rs.DV);
-    for (; k < n; k += 8)
-        checkedGroup<kMod, kClip>(d + 4 * k, cl + (kClip ? k : 0), std::min(8, n - k), vecLo - k, vecHi - k,
-                                  rs.U + k * rs.DU, rs.V + k * rs.DV, base, rc);
+    for (; k + 8 <= vecEnd; k += 8) {
+        const auto [U, V] = at(k);
+        innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, U, V, base, stride, rc);
+    }
+    if (k == end) return;
+    if (end - begin >= 8) {
+        // The last eight pixels of the span; those before k are done.
+        const int e = end - 8;
+        const auto [U, V] = at(e);
+        innerGroupRules<kMod, kClip, false>(d + 4 * e, cl + clipStep * e, U, V, base, stride, rc,
+                                            LaneRules{k - e, vecEnd - e, 8});
+    } else {
+        const auto [U, V] = at(k);
+        innerGroupRules<kMod, kClip, true>(d + 4 * k, cl + clipStep * k, U, V, base, stride, rc,
+                                           LaneRules{0, vecEnd - k, end - k});
+    }
+}
+
+template <bool kMod, bool kClip>
+DS_AVX2 void drawRows(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
+                      int h, const Factors& f, bool edgesClear) {
+    RowConst rc;
+    rowConstants(q, stride, w, h, f, rc);
+    for (int y = q.y0; y < q.y1; ++y) {
+        RowSpan rs;
+        if (!rowSpan(q, y, rs)) continue;
+        uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
+        const uint8_t* cl = kClip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+        bilinearRow<kMod, kClip>(d, cl, rs, base, stride, rc, edgesClear);
+    }
 }
 
 }  // namespace
 
-void bilinearRowAvx2(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const uint8_t* base, ptrdiff_t stride, int w,
-                     int h, const Factors& f) {
-#ifdef EXP_NOROW
-    return;
-#endif
-    const bool mod = !f.identity();
-    if (mod) {
-        if (cl) bilinearRow<true, true>(d, cl, rs, base, stride, w, h, f);
-        else bilinearRow<true, false>(d, cl, rs, base, stride, w, h, f);
+void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w, int h,
+                  const Factors& f, bool edgesClear) {
+    if (!f.identity()) {
+        if (clip) drawRows<true, true>(dst, clip, q, base, stride, w, h, f, edgesClear);
+        else drawRows<true, false>(dst, clip, q, base, stride, w, h, f, edgesClear);
     } else {
-        if (cl) bilinearRow<false, true>(d, cl, rs, base, stride, w, h, f);
-        else bilinearRow<false, false>(d, cl, rs, base, stride, w, h, f);
+        if (clip) drawRows<false, true>(dst, clip, q, base, stride, w, h, f, edgesClear);
+        else drawRows<false, false>(dst, clip, q, base, stride, w, h, f, edgesClear);
     }
 }
 

@@ -211,6 +211,23 @@ void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcO
     }
 }
 
+// True when every texel on the border of the w x h picture has alpha 0. A
+// pixel with a tap outside the picture then samples only transparent texels
+// (its taps inside all lie on that border) and, as edge pixels are painted
+// only where the painted alpha is not 0, changes nothing: the edges of each
+// row can be left out.
+bool borderTransparent(const uint8_t* base, ptrdiff_t stride, int w, int h) {
+    auto rowAlpha = [&](const uint8_t* p) {
+        unsigned acc = 0;
+        for (int i = 0; i < w; ++i) acc |= p[4 * i + 3];
+        return acc;
+    };
+    if (rowAlpha(base) | rowAlpha(base + ptrdiff_t(h - 1) * stride)) return false;
+    unsigned acc = 0;
+    for (int j = 1; j < h - 1; ++j) acc |= base[j * stride + 3] | base[j * stride + ptrdiff_t(w - 1) * 4 + 3];
+    return acc == 0;
+}
+
 void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs, const uint8_t* base,
                 ptrdiff_t stride, int w, int h, const Factors& f, bool mod) {
     const WeightTables& W = weights();
@@ -303,24 +320,24 @@ void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAff
         return;
     }
     const SpanFn span = pickSpan(mod, clip != nullptr);
-    // The AVX2 row addresses texels with 32-bit offsets.
-    const bool avx2 = simdPath() == SimdPath::Avx2 && (int64_t(r.y) + r.h + 1) * stride < (int64_t(1) << 31);
+    const bool edgesClear = borderTransparent(base, stride, r.w, r.h);
+    // The AVX2 row addresses texels with 32-bit offsets from base.
+    if (simdPath() == SimdPath::Avx2 && (int64_t(r.h) + 1) * stride < (int64_t(1) << 31)) {
+        drawRowsAvx2(dst, clip, q, base, stride, r.w, r.h, f, edgesClear);
+        return;
+    }
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
-        if (avx2) {
-            bilinearRowAvx2(d, cl, rs, base, stride, r.w, r.h, f);
-            continue;
-        }
-        edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, r.w, r.h, f, mod);
+        if (!edgesClear) edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, r.w, r.h, f, mod);
         if (rs.innerEnd > rs.innerBegin) {
             const int k = rs.innerBegin;
             span(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, base, stride, rs.U + k * rs.DU,
                  rs.V + k * rs.DV, rs.DU, rs.DV, f);
         }
-        edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, r.w, r.h, f, mod);
+        if (!edgesClear) edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, r.w, r.h, f, mod);
     }
 }
 

@@ -21,10 +21,13 @@ bool setSimdPath(SimdPath path);
 
 // AVX2 forms; call only while simdPath() is Avx2.
 
-// One row of the general (turned / scaled) picture path: every pixel of the
-// span, edge pixels included, as drawImage's SSE2 code paints them.
-void bilinearRowAvx2(uint8_t* d, const uint8_t* clip, const RowSpan& rs, const uint8_t* base, ptrdiff_t stride,
-                     int w, int h, const Factors& f);
+// The general (turned / scaled) picture path: rows [q.y0, q.y1) of the quad,
+// every pixel painted as drawImage's SSE2 code paints it. With edgesClear
+// (the picture's border texels all have alpha 0, so edge pixels paint
+// nothing) only the inner pixels of each row are drawn. Texels are addressed
+// with 32-bit offsets from base.
+void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
+                  int h, const Factors& f, bool edgesClear);
 
 // paintRow (pixel_ops.h) in AVX2: n source pixels with factors and an
 // optional coverage row, source-over onto d.
