@@ -229,29 +229,6 @@ DS_AVX2_INLINE __m256i overWithRules(__m256i sLo, __m256i sHi, __m256i dst, cons
     return _mm256_packus_epi16(oLo, oHi);
 }
 
-// Eight pixels whose taps are all inside the picture, all painted as the
-// SSE2 code's vector groups paint them.
-template <bool kMod, bool kClip>
-DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
-                               ptrdiff_t stride, const RowConst& rc) {
-    const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
-    alignas(32) int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
-    __m256i p04, p15, p26, p37;
-    innerTaps(o, base, stride, p04, p15, p26, p37);
-    // Transparent texels (a sprite's surround) leave the target alone.
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
-    if (_mm256_testz_si256(any, any)) return;
-    __m256i r04, r15, r26, r37, sLo, sHi;
-    samples8(p04, p15, p26, p37, qu, qv, r04, r15, r26, r37);
-    paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl) : 0, sLo, sHi);
-    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i oLo = over16(sLo, _mm256_unpacklo_epi8(dst, zero));
-    const __m256i oHi = over16(sHi, _mm256_unpackhi_epi8(dst, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(oLo, oHi));
-}
-
 // Positions of the eight lanes of successive groups along a row, stepped
 // in 32-bit lanes: q (the 25-bit shifted position) and the low 25 bits r.
 struct Walk {
@@ -283,23 +260,16 @@ DS_AVX2_INLINE void stepWalk(Walk& w) {
     w.rv = _mm256_and_si256(r, mask);
 }
 
+// Eight pixels whose taps are all inside the picture, at positions qu, qv,
+// all painted as the SSE2 code's vector groups paint them.
 template <bool kMod, bool kClip>
-DS_AVX2_INLINE void innerGroupQ(uint8_t* d, const uint8_t* cl, __m256i qu, __m256i qv, const uint8_t* base,
-                                ptrdiff_t stride, const RowConst& rc, int64_t U, int64_t DU, int64_t V, int64_t DV) {
-    __m256i p04, p15, p26, p37;
-#ifdef EXP_SADDR
-    const uint8_t* px[8];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j, U += DU, V += DV) px[j] = base + (V >> 32) * stride + (U >> 32) * 4;
-    p04 = pairLanes(tapsAt(px[0], stride), tapsAt(px[4], stride));
-    p15 = pairLanes(tapsAt(px[1], stride), tapsAt(px[5], stride));
-    p26 = pairLanes(tapsAt(px[2], stride), tapsAt(px[6], stride));
-    p37 = pairLanes(tapsAt(px[3], stride), tapsAt(px[7], stride));
-#else
+DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, __m256i qu, __m256i qv, const uint8_t* base,
+                               ptrdiff_t stride, const RowConst& rc) {
     alignas(32) int32_t o[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
+    __m256i p04, p15, p26, p37;
     innerTaps(o, base, stride, p04, p15, p26, p37);
-#endif
+    // Transparent texels (a sprite's surround) leave the target alone.
     const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
     if (_mm256_testz_si256(any, any)) return;
     __m256i r04, r15, r26, r37, sLo, sHi;
@@ -420,22 +390,14 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
     if (begin >= end) return;
     const int vecEnd = begin + ((end - begin) & ~3);
     int k = begin;
-#ifdef EXP_WALK
     if (k + 8 <= vecEnd) {
         Walk wk;
-        const auto [U0, V0] = at(k);
-        startWalk(wk, U0, V0, rs.DU, rs.DV, rc);
-        int64_t U = U0, V = V0;
-        const int64_t DU8 = 8 * rs.DU, DV8 = 8 * rs.DV;
-        for (; k + 8 <= vecEnd; k += 8, U += DU8, V += DV8) {
-            innerGroupQ<kMod, kClip>(d + 4 * k, cl + clipStep * k, wk.qu, wk.qv, base, stride, rc, U, rs.DU, V, rs.DV);
+        const auto [U, V] = at(k);
+        startWalk(wk, U, V, rs.DU, rs.DV, rc);
+        for (; k + 8 <= vecEnd; k += 8) {
+            innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, wk.qu, wk.qv, base, stride, rc);
             stepWalk(wk);
         }
-    }
-#endif
-    for (; k + 8 <= vecEnd; k += 8) {
-        const auto [U, V] = at(k);
-        innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, U, V, base, stride, rc);
     }
     if (k == end) return;
     if (end - begin >= 8) {
