@@ -43,6 +43,40 @@ struct Tile {
     const uint8_t* row(int r) const { return px + r * kTile * 4; }
 };
 
+// Columns [c0, c1) (multiples of four) of a tile row where the capsule's
+// coverage is full: the colour itself when opaque, else the colour over what
+// is there, as the per-pixel path paints coverage 255. Counts the pixels
+// that became opaque.
+void fillFull(uint8_t* row, int c0, int c1, bool opaqueColour, __m128i colour16, __m128i colour4,
+              uint8_t& opaqueInRow, int& opaque) {
+    const __m128i alphaOnly = _mm_set1_epi32(int32_t(0xFF000000u)), zero = _mm_setzero_si128();
+    __m128i wasOpaque = zero, isOpaque = zero;  // per lane: minus the count
+    for (int c = c0; c < c1; c += 4) {
+        uint8_t* p = row + 4 * c;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        wasOpaque = _mm_add_epi32(wasOpaque, _mm_cmpeq_epi32(_mm_and_si128(dst, alphaOnly), alphaOnly));
+        if (opaqueColour) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour4);
+            continue;
+        }
+        const __m128i out = _mm_packus_epi16(over16(colour16, _mm_unpacklo_epi8(dst, zero)),
+                                             over16(colour16, _mm_unpackhi_epi8(dst, zero)));
+        isOpaque = _mm_add_epi32(isOpaque, _mm_cmpeq_epi32(_mm_and_si128(out, alphaOnly), alphaOnly));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+    auto sum = [](__m128i v) {
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+        return -_mm_cvtsi128_si32(v);
+    };
+    // Alpha never decreases under source-over, so the new opaque pixels are
+    // those opaque now less those opaque before.
+    const int after = opaqueColour ? c1 - c0 : sum(isOpaque);
+    const int became = after - sum(wasOpaque);
+    opaqueInRow = uint8_t(opaqueInRow + became);
+    opaque += became;
+}
+
 uint64_t tileKey(int tx, int ty) { return (uint64_t(uint32_t(ty)) << 32) | uint32_t(tx); }
 
 // The capsule in the form the per-pixel test wants.
@@ -84,6 +118,53 @@ struct CapsuleGeom {
         return _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     }
 };
+
+// coverage4 with its constants broadcast once per capsule and the row's
+// once per row: the same operations on the same values, so the same bits.
+struct CoverageRow {
+    __m128 ax, dx, dy, invL2, R, half, one, zero, k255;
+    __m128 wy, wydy;
+    explicit CoverageRow(const CapsuleGeom& g)
+        : ax(_mm_set1_ps(g.ax)), dx(_mm_set1_ps(g.dx)), dy(_mm_set1_ps(g.dy)), invL2(_mm_set1_ps(g.invL2)),
+          R(_mm_set1_ps(g.R)), half(_mm_set1_ps(0.5f)), one(_mm_set1_ps(1.0f)), zero(_mm_setzero_ps()),
+          k255(_mm_set1_ps(255.0f)), wy(zero), wydy(zero) {}
+    void setRow(const CapsuleGeom& g, float y) {
+        wy = _mm_set1_ps(y - g.ay);
+        wydy = _mm_mul_ps(wy, dy);
+    }
+    // m = int(coverage * 255 + 0.5) of the pixels centred at (x[i] + 0.5, y).
+    __m128i alpha4(__m128i x) const {
+        const __m128 wx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), half), ax);
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(wx, dx), wydy), invL2);
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, dx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, dy));
+        const __m128 c = _mm_sub_ps(R, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
+        const __m128 cov = _mm_min_ps(_mm_max_ps(c, zero), one);
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
+    }
+};
+
+// int(floor(v)) and int(ceil(v)) without a library call where |v| < 2^24
+// (the truncation is exact there); elsewhere exactly the original expression.
+inline int floorToInt(float v) {
+    if (!(std::fabs(v) < 16777216.0f)) return int(std::floor(v));
+    const int i = int(v);
+    return float(i) > v ? i - 1 : i;
+}
+inline int ceilToInt(float v) {
+    if (!(std::fabs(v) < 16777216.0f)) return int(std::ceil(v));
+    const int i = int(v);
+    return float(i) < v ? i + 1 : i;
+}
+// For FullRows, whose values stay within +-2^23.
+inline int floorToInt(double v) {
+    const int i = int(v);
+    return double(i) > v ? i - 1 : i;
+}
+inline int ceilToInt(double v) {
+    const int i = int(v);
+    return double(i) < v ? i + 1 : i;
+}
 
 // Row y (centre yc): x range where the capsule may cover; the union of the two
 // end discs and the swept body, which is one interval as the shape is convex.
@@ -130,6 +211,80 @@ struct RowBounds {
             }
         }
         return lo <= hi;
+    }
+};
+
+// Pixels of row yc whose coverage is certainly full (m = 255): the columns
+// whose centres lie within distance r - 0.5 - margin of the segment, found
+// in double as the union of the two disc chords and the body's chord. The
+// margin is far above the rounding of coverage4 (single precision, errors
+// in proportion to the capsule's size), so these pixels need no per-pixel
+// test; the others keep it.
+struct FullRows {
+    double ax, ay, bx, by, dx, dy, L2, rr, rr2, rrL, rdx, rdy;
+    bool usable = false;
+
+    FullRows(Vec2 a, Vec2 b, float radius) {
+        ax = a.x; ay = a.y; bx = b.x; by = b.y;
+        dx = bx - ax; dy = by - ay;
+        L2 = dx * dx + dy * dy;
+        const double L = std::sqrt(L2);
+        rr = double(radius) - 0.5 - (0.01 + 2e-6 * (double(radius) + L));
+        rr2 = rr * rr;
+        rrL = rr * L;
+        rdx = dx != 0 ? 1.0 / dx : 0.0;
+        rdy = dy != 0 ? 1.0 / dy : 0.0;
+        // The single-precision test behaves as analysed only for moderate
+        // coordinates (pixel centres exact) and a segment that is a point or
+        // not nearly one (1 / L^2 finite and modest).
+        const float fdx = b.x - a.x, fdy = b.y - a.y, fL2 = fdx * fdx + fdy * fdy;
+        constexpr double kLimit = 1 << 22;
+        usable = rr > 0 && std::fabs(ax) < kLimit && std::fabs(ay) < kLimit && std::fabs(bx) < kLimit &&
+                 std::fabs(by) < kLimit && radius < 65536.0f && (fL2 == 0.0f || fL2 >= 1e-4f);
+    }
+
+    // Columns [x0, x1) of row yc (centre) that are fully covered; x0 >= x1 when none.
+    void operator()(double yc, int& x0, int& x1) const {
+        x0 = 0;
+        x1 = 0;
+        if (!usable) return;
+        double lo = 1e300, hi = -1e300;
+        auto disc = [&](double cx, double cy) {
+            const double e = yc - cy;
+            if (e * e > rr2) return;
+            const double h = std::sqrt(rr2 - e * e);
+            lo = std::min(lo, cx - h);
+            hi = std::max(hi, cx + h);
+        };
+        disc(ax, ay);
+        disc(bx, by);
+        if (L2 > 0) {
+            // u = x - ax: projection u dx + wy dy in [0, L^2], perpendicular
+            // wy dx - u dy in [-rr L, rr L].
+            const double wy = yc - ay;
+            double u0 = -1e300, u1 = 1e300;
+            // (Reciprocals: their rounding is far inside the margin.)
+            auto clip = [&](double s0, double slope, double rslope, double a, double b) {
+                if (slope == 0) {
+                    if (s0 < a || s0 > b) u0 = 1e300;
+                    return;
+                }
+                double p = (a - s0) * rslope, q = (b - s0) * rslope;
+                if (p > q) std::swap(p, q);
+                u0 = std::max(u0, p);
+                u1 = std::min(u1, q);
+            };
+            clip(wy * dy, dx, rdx, 0, L2);
+            clip(wy * dx, -dy, -rdy, -rrL, rrL);
+            if (u0 <= u1) {
+                lo = std::min(lo, u0 + ax);
+                hi = std::max(hi, u1 + ax);
+            }
+        }
+        if (!(lo <= hi)) return;
+        // Centres x + 0.5 in [lo, hi] (within the usable range, so ints).
+        x0 = ceilToInt(lo - 0.5);
+        x1 = floorToInt(hi - 0.5) + 1;
     }
 };
 
@@ -212,7 +367,9 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
     ++I.version;
 
     const RowBounds rowInterval(g, b);
-    int spanLo[kTile], spanHi[kTile];
+    const FullRows fullRows(a, b, radius);
+    CoverageRow cov(g);
+    int spanLo[kTile], spanHi[kTile], fullLo[kTile], fullHi[kTile];
     for (int ty = py0 >> 6; ty <= (py1 - 1) >> 6; ++ty) {
         const int r0 = std::max(py0, ty * kTile) - ty * kTile, r1 = std::min(py1, ty * kTile + kTile) - ty * kTile;
         int bandLo = px1, bandHi = px0;  // pixel columns, [lo, hi)
@@ -221,9 +378,10 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
             spanLo[r] = spanHi[r] = 0;
             if (!rowInterval(float(ty * kTile + r) + 0.5f, lo, hi)) continue;
             // Pixel centres x + 0.5 inside [lo, hi], one pixel of slack for rounding.
-            spanLo[r] = std::max(px0, int(std::floor(lo - 0.5f)));
-            spanHi[r] = std::min(px1, int(std::ceil(hi - 0.5f)) + 2);
+            spanLo[r] = std::max(px0, floorToInt(lo - 0.5f));
+            spanHi[r] = std::min(px1, ceilToInt(hi - 0.5f) + 2);
             if (spanLo[r] >= spanHi[r]) { spanLo[r] = spanHi[r] = 0; continue; }
+            fullRows(double(ty * kTile + r) + 0.5, fullLo[r], fullHi[r]);
             bandLo = std::min(bandLo, spanLo[r]);
             bandHi = std::max(bandHi, spanHi[r]);
         }
@@ -234,18 +392,30 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
                 const int c0 = std::max(spanLo[r], tx * kTile) - tx * kTile;
                 const int c1 = std::min(spanHi[r], tx * kTile + kTile) - tx * kTile;
                 if (c0 >= c1) continue;
-                const float yc = float(ty * kTile + r) + 0.5f;
+                cov.setRow(g, float(ty * kTile + r) + 0.5f);
                 int spanFirst = kTile, spanLast = -1;
                 uint8_t* row = nullptr;
+                // Groups of four fully covered columns: [f0, f1), aligned, inside [c0, c1).
+                const int f0 = (std::max(c0, fullLo[r] - tx * kTile) + 3) & ~3;
+                const int f1 = std::min(c1, fullHi[r] - tx * kTile) & ~3;
                 // Groups of four columns, aligned so they never leave the tile row.
                 for (int c = c0 & ~3; c < c1; c += 4) {
+                    if (c == f0 && f0 < f1) {
+                        if (!row) {
+                            if (!t) t = I.get(tx, ty);
+                            row = t->row(r);
+                        }
+                        fillFull(row, f0, f1, pa == 255, colour16, colour4, t->opaqueInRow[r], t->opaque);
+                        spanFirst = std::min(spanFirst, f0);
+                        spanLast = f1 - 1;
+                        c = f1 - 4;
+                        continue;
+                    }
                     const __m128i col = _mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3));
                     const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi32(col, _mm_set1_epi32(c0)),
                                                            _mm_cmplt_epi32(col, _mm_set1_epi32(c1)));
-                    const __m128 cov = g.coverage4(_mm_add_epi32(col, _mm_set1_epi32(tx * kTile)), yc);
-                    // Same rounding as the scalar form: m = int(cov * 255 + 0.5).
-                    const __m128i m = _mm_and_si128(valid, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, _mm_set1_ps(255.0f)),
-                                                                                         _mm_set1_ps(0.5f))));
+                    // Same rounding as the scalar form: m = int(coverage * 255 + 0.5).
+                    const __m128i m = _mm_and_si128(valid, cov.alpha4(_mm_add_epi32(col, _mm_set1_epi32(tx * kTile))));
                     const int covered = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(m, _mm_setzero_si128())));
                     if (!covered) continue;
                     if (!row) {
@@ -259,7 +429,7 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
                     if (pa == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(m, _mm_set1_epi32(255))) == 0xFFFF) {
                         // Inside an opaque capsule: the colour itself.
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), colour4);
-                        const int became = 4 - ((before >> 3) & 1) - ((before >> 7) & 1) - ((before >> 11) & 1) - ((before >> 15) & 1);
+                        const int became = 4 - (int(((unsigned(before >> 3) & 0x1111u) * 0x1111u) >> 12) & 0xF);
                         t->opaqueInRow[r] = uint8_t(t->opaqueInRow[r] + became);
                         t->opaque += became;
                         spanFirst = std::min(spanFirst, c);
@@ -277,7 +447,8 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
                     // Alpha never decreases under source-over: count pixels that became opaque.
                     const int after = _mm_movemask_epi8(_mm_cmpeq_epi8(out, ones)) & 0x8888;
                     const int newly = after & ~before;  // bits 3, 7, 11, 15
-                    const int became = ((newly >> 3) & 1) + ((newly >> 7) & 1) + ((newly >> 11) & 1) + ((newly >> 15) & 1);
+                    // Sum of bits 3, 7, 11, 15: moved to 0, 4, 8, 12 and added into bits 12..15.
+                    const int became = int(((unsigned(newly >> 3) & 0x1111u) * 0x1111u) >> 12) & 0xF;
                     t->opaqueInRow[r] = uint8_t(t->opaqueInRow[r] + became);
                     t->opaque += became;
                     spanFirst = std::min(spanFirst, c + __builtin_ctz(unsigned(covered)));

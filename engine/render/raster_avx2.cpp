@@ -440,8 +440,56 @@ void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t
     }
 }
 
+namespace {
+
+// paintRow's vector groups, eight pixels at a time; the pixels paintRow
+// leaves to its scalar tail (n % 4) go there here too.
+template <bool kMod, bool kClip>
+DS_AVX2 void paintRow8(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {
+    const __m256i fv = _mm256_setr_epi16(short(f.f[0]), short(f.f[1]), short(f.f[2]), short(f.f[3]), short(f.f[0]),
+                                         short(f.f[1]), short(f.f[2]), short(f.f[3]), short(f.f[0]), short(f.f[1]),
+                                         short(f.f[2]), short(f.f[3]), short(f.f[0]), short(f.f[1]), short(f.f[2]),
+                                         short(f.f[3]));
+    const __m256i zero = _mm256_setzero_si256();
+    const int vecEnd = n & ~3;
+    int i = 0;
+    for (; i + 8 <= vecEnd; i += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        // A sprite's transparent surround leaves the target as it is.
+        if (_mm256_testz_si256(src, src)) continue;
+        __m256i lo = _mm256_unpacklo_epi8(src, zero), hi = _mm256_unpackhi_epi8(src, zero);
+        if (kMod) {
+            lo = modulate16(lo, fv);
+            hi = modulate16(hi, fv);
+        }
+        if (kClip) {
+            __m256i cLo, cHi;
+            coverage16(load8(clip + i), cLo, cHi);
+            lo = div255x16(_mm256_mullo_epi16(lo, cLo));
+            hi = div255x16(_mm256_mullo_epi16(hi, cHi));
+        }
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+        const __m256i oLo = over16(lo, _mm256_unpacklo_epi8(dst, zero));
+        const __m256i oHi = over16(hi, _mm256_unpackhi_epi8(dst, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_packus_epi16(oLo, oHi));
+    }
+    // At most one group of four left for the vector rules, then the tail.
+    paintRow(d + 4 * i, s + 4 * i, n - i, f, kClip ? clip + i : nullptr);
+}
+
+}  // namespace
+
 void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {
-    paintRow(d, s, n, f, clip);  // replaced below once measured
+    if (f.identity() && !clip) {
+        overRow(d, s, n);
+        return;
+    }
+    if (!f.identity()) {
+        if (clip) paintRow8<true, true>(d, s, n, f, clip);
+        else paintRow8<true, false>(d, s, n, f, clip);
+    } else {
+        paintRow8<false, true>(d, s, n, f, clip);
+    }
 }
 
 }  // namespace eng::raster::detail

@@ -203,11 +203,14 @@ void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcO
                     size_t(n) * 4 * size_t(y1 - y0));
         return;
     }
+    const bool avx2 = simdPath() == SimdPath::Avx2;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4;
         uint8_t* d = dst.row(y) + size_t(x0) * 4;
+        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + x0 : nullptr;
         if (copy) copyPixels(d, s, n);
-        else paintRow(d, s, n, f, clip ? clip->coverage.data() + size_t(y) * clip->width + x0 : nullptr);
+        else if (avx2) paintRowAvx2(d, s, n, f, cl);
+        else paintRow(d, s, n, f, cl);
     }
 }
 
