@@ -395,11 +395,16 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
         const auto [U, V] = at(k);
         startWalk(wk, U, V, rs.DU, rs.DV, rc);
         for (; k + 8 <= vecEnd; k += 8) {
+#ifndef EXP_NOINNER
             innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, wk.qu, wk.qv, base, stride, rc);
+#endif
             stepWalk(wk);
         }
     }
     if (k == end) return;
+#ifdef EXP_NOTAIL
+    return;
+#endif
     if (end - begin >= 8) {
         // The last eight pixels of the span; those before k are done.
         const int e = end - 8;
@@ -418,12 +423,21 @@ DS_AVX2 void drawRows(Image& dst, const Mask* clip, const QuadScan& q, const uin
                       int h, const Factors& f, bool edgesClear) {
     RowConst rc;
     rowConstants(q, stride, w, h, f, rc);
+    // Each row's span is found before the previous row is painted: its
+    // chain of dependent double steps then runs beside that row's pixels
+    // instead of stalling between rows.
+    RowSpan next;
+    bool haveNext = rowSpan(q, q.y0, next);
     for (int y = q.y0; y < q.y1; ++y) {
-        RowSpan rs;
-        if (!rowSpan(q, y, rs)) continue;
+        const RowSpan rs = next;
+        const bool have = haveNext;
+        if (y + 1 < q.y1) haveNext = rowSpan(q, y + 1, next);
+        if (!have) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = kClip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+#ifndef EXP_NOROW
         bilinearRow<kMod, kClip>(d, cl, rs, base, stride, rc, edgesClear);
+#endif
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/capsule_layer.h"
+#include "engine/render/pixel_ops.h"
 #include "render_test_util.h"
 
 namespace {
@@ -58,6 +59,47 @@ TEST(CapsuleLayer, PixelsMatchThePureCoverage) {
             }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// The layer fills the pixels it knows to be fully covered without testing
+// them one by one; random capsules (thick, long, far from the origin, nearly
+// points, translucent) check that every pixel still equals the per-pixel rule.
+TEST(CapsuleLayer, RandomCapsulesMatchThePerPixelRule) {
+    uint32_t s = 77;
+    auto rnd = [&](float lo, float hi) {
+        s = s * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(s >> 8) / float(1 << 24);
+    };
+    const float origins[] = {0, -130.3f, 70000.5f, 3.9e6f, 5.1e6f};
+    int full = 0;
+    for (int i = 0; i < 60; ++i) {
+        const float o = origins[i % 5];
+        const Vec2 a{o + rnd(-50, 50), o * 0.5f + rnd(-50, 50)};
+        const float len = i % 4 == 0 ? rnd(0, 0.01f) : rnd(0, 120);
+        const float ang = rnd(0, 6.2831853f);
+        const Vec2 b = a + Vec2{std::cos(ang) * len, std::sin(ang) * len};
+        const float r = i % 3 == 0 ? rnd(0, 3) : rnd(3, 40);
+        const float alpha = i % 2 ? 1.0f : rnd(0.2f, 0.95f);
+        SCOPED_TRACE("capsule " + std::to_string(i) + " at " + std::to_string(a.x) + "," + std::to_string(a.y) +
+                     " r " + std::to_string(r) + " length " + std::to_string(len));
+        CapsuleLayer layer;
+        layer.addCapsule(a, b, r, {0.3f, 0.6f, 0.9f, alpha});
+        const uint32_t pa = uint32_t(alpha * 255.0f + 0.5f);
+        const int x0 = int(std::floor(std::min(a.x, b.x) - r - 2)), x1 = int(std::ceil(std::max(a.x, b.x) + r + 2));
+        const int y0 = int(std::floor(std::min(a.y, b.y) - r - 2)), y1 = int(std::ceil(std::max(a.y, b.y) + r + 2));
+        int mismatches = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Vec2 centre{x + 0.5f, y + 0.5f};
+                const uint32_t m = uint32_t(capsuleCoverage(centre, a, b, r) * 255.0f + 0.5f);
+                const int want = int(raster::detail::div255(pa * m));
+                full += m == 255;
+                if (layer.alphaAt(centre) != want && mismatches++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << int(layer.alphaAt(centre)) << " want " << want;
+            }
+        ASSERT_EQ(mismatches, 0);
+    }
+    EXPECT_GT(full, 50000);  // mostly thick capsules: the filled interiors are exercised
 }
 
 TEST(CapsuleLayer, SoftEdgeIsAboutOnePixel) {

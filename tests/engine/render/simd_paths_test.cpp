@@ -1,0 +1,157 @@
+// The AVX2 and SSE2 paths of the rasterizer must write the same bytes: the
+// same draws run under each and are compared exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/render/capsule_layer.h"
+#include "engine/render/rasterizer.h"
+#include "engine/render/simd_paths.h"
+#include "render_test_util.h"
+
+namespace {
+
+using namespace eng;
+using namespace rendertest;
+using raster::detail::SimdPath;
+
+// Restores the path the process started with.
+class SimdPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!raster::detail::cpuHasAvx2()) GTEST_SKIP() << "this CPU has no AVX2; only the SSE2 path runs";
+        saved_ = raster::detail::simdPath();
+    }
+    void TearDown() override {
+        if (raster::detail::cpuHasAvx2()) raster::detail::setSimdPath(saved_);
+    }
+    // Runs draw on a copy of target under each path; both results.
+    template <class Draw>
+    std::pair<Image, Image> both(const Image& target, Draw draw) {
+        Image a = target, b = target;
+        EXPECT_TRUE(raster::detail::setSimdPath(SimdPath::Sse2));
+        draw(a);
+        EXPECT_TRUE(raster::detail::setSimdPath(SimdPath::Avx2));
+        draw(b);
+        return {a, b};
+    }
+    SimdPath saved_ = SimdPath::Sse2;
+};
+
+// A disc with a soft rim and a transparent surround (the border texels are
+// transparent, which lets the rows skip their edge pixels).
+Image disc(int n) {
+    return makeImage(n, n, [n](int x, int y) {
+        const float d = std::hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f);
+        const float a = std::clamp(n * 0.45f - d, 0.0f, 1.0f);
+        const uint8_t al = uint8_t(a * 255 + 0.5f);
+        return Color4B{uint8_t(al * x / n), uint8_t(al * (n - y) / n), uint8_t(al / 2), al};
+    });
+}
+
+// Colour above alpha: not valid premultiplied data, but a picture may hold
+// it, and the two paths must still agree (it shows each pixel's rounding
+// rules: vector sums saturate, scalar pixels wrap and skip alpha 0).
+Image overbright(int w, int h, uint32_t seed) {
+    uint32_t s = seed;
+    return makeImage(w, h, [&](int, int) {
+        s = s * 1664525u + 1013904223u;
+        const uint8_t a = (s >> 28) < 4 ? 0 : uint8_t(s >> 24);
+        return Color4B{uint8_t(s >> 8), uint8_t(s >> 16), uint8_t(s), a};
+    });
+}
+
+struct Rng {
+    uint32_t s;
+    float operator()(float lo, float hi) {
+        s = s * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(s >> 8) / float(1 << 24);
+    }
+};
+
+TEST_F(SimdPaths, TurnedAndScaledPicturesAgree) {
+    const Image pictures[] = {disc(40), noise(23, 17, 3, false), noise(9, 30, 4, true), overbright(19, 14, 5),
+                              noise(1, 6, 6, false), noise(5, 1, 7, false), disc(3)};
+    Mask clip(90, 70);
+    for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 53 % 251 + (i % 7 == 0 ? 4 : 0));
+    Rng rnd{11};
+    int drawn = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Image& src = pictures[i % std::size(pictures)];
+        const float sx = rnd(0.3f, 3.5f) * (i % 4 == 0 ? -1 : 1), sy = rnd(0.3f, 3.5f) * (i % 6 == 0 ? -1 : 1);
+        const Affine m = Affine::translation(-src.width / 2.0f, -src.height / 2.0f)
+                             .then(Affine::scale(sx, i % 3 ? sx : sy))
+                             .then(Affine::rotation(rnd(0, 6.2831853f)))
+                             .then(Affine::translation(rnd(-10, 100), rnd(-10, 80)));
+        raster::Paint paint;
+        if (i % 3) {
+            paint.tint = {rnd(0, 1), rnd(0, 1), rnd(0, 1), 1};
+            paint.opacity = rnd(0.2f, 1);
+        }
+        if (i % 5 == 1) paint.clip = &clip;
+        IntRect rect{0, 0, src.width, src.height};
+        if (i % 7 == 3 && src.width > 4 && src.height > 4) rect = {1, 2, src.width - 3, src.height - 2};
+        SCOPED_TRACE("draw " + std::to_string(i));
+        const Image target = noise(90, 70, 9 + i, i % 2 == 0);
+        auto [sse2, avx2] = both(target, [&](Image& dst) { raster::drawImage(dst, src, rect, m, paint); });
+        ASSERT_TRUE(imagesNear(avx2, sse2, 0, "turned"));
+        drawn += avx2.pixels != target.pixels;
+    }
+    EXPECT_GT(drawn, 300);  // the cases do draw
+}
+
+TEST_F(SimdPaths, MovedPicturesAgreeAtEveryRowLength) {
+    // Row lengths around the eight- and four-pixel groups, with and without
+    // tint and clip, the picture partly off the target.
+    Mask clip(64, 12);
+    for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 29 % 256);
+    for (int w = 1; w <= 21; ++w)
+        for (int variant = 0; variant < 3; ++variant)
+            for (const Image& src : {noise(w, 5, uint32_t(w), false), overbright(w, 5, uint32_t(w + 100))}) {
+                SCOPED_TRACE("width " + std::to_string(w) + " variant " + std::to_string(variant));
+                raster::Paint paint;
+                if (variant >= 1) {
+                    paint.tint = {0.7f, 0.4f, 1, 1};
+                    paint.opacity = 0.85f;
+                }
+                if (variant == 2) paint.clip = &clip;
+                const Image target = noise(64, 12, uint32_t(w * 3 + variant), true);
+                for (int ox : {0, 3, 64 - w / 2}) {
+                    auto [sse2, avx2] = both(target, [&](Image& dst) {
+                        raster::drawImage(dst, src, {0, 0, w, 5}, Affine::translation(float(ox), 4), paint);
+                    });
+                    ASSERT_TRUE(imagesNear(avx2, sse2, 0, "moved"));
+                }
+            }
+}
+
+TEST_F(SimdPaths, ScaledCapsuleLayerAgrees) {
+    // The general composite path samples the flattened layer.
+    CapsuleLayer layer;
+    Rng rnd{3};
+    for (int i = 0; i < 80; ++i) {
+        const Vec2 a{rnd(-20, 200), rnd(-20, 150)};
+        layer.addCapsule(a, a + Vec2{rnd(-30, 30), rnd(-30, 30)}, rnd(0.5f, 12),
+                         {rnd(0, 1), rnd(0, 1), rnd(0, 1), rnd(0.3f, 1)});
+    }
+    raster::Paint paint;
+    paint.tint = {0.9f, 0.8f, 0.6f, 1};
+    const Image target = noise(260, 200, 8, true);
+    for (const Affine& m : {Affine{1.25f, 0, 0, -1.25f, -10, 190}, Affine{0.7f, 0.3f, 0.3f, -0.7f, 40, 180}}) {
+        auto [sse2, avx2] = both(target, [&](Image& dst) { layer.composite(dst, m, paint); });
+        EXPECT_TRUE(imagesNear(avx2, sse2, 0, "layer"));
+    }
+}
+
+TEST(SimdPathChoice, FollowsTheCpu) {
+    const SimdPath saved = raster::detail::simdPath();
+    EXPECT_EQ(saved == SimdPath::Avx2, raster::detail::cpuHasAvx2());
+    EXPECT_TRUE(raster::detail::setSimdPath(SimdPath::Sse2));
+    EXPECT_EQ(raster::detail::simdPath(), SimdPath::Sse2);
+    EXPECT_EQ(raster::detail::setSimdPath(SimdPath::Avx2), raster::detail::cpuHasAvx2());
+    raster::detail::setSimdPath(saved);
+    EXPECT_EQ(raster::detail::simdPath(), saved);
+}
+
+}  // namespace
