@@ -56,6 +56,31 @@ namespace {
 
 constexpr int64_t kFracMask = (int64_t(1) << 25) - 1;
 
+// Constants read from memory: built in registers instead (GCC's choice for
+// set1), they cost three instructions each per group.
+struct alignas(32) Constants {
+    int16_t w128[16], w255[16], w257[16];
+    int32_t d127[8], d128[8], d8192[8], d128x2[8];
+};
+constexpr Constants kConst = {
+    {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128},
+    {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+    {257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257, 257},
+    {127, 127, 127, 127, 127, 127, 127, 127},
+    {128, 128, 128, 128, 128, 128, 128, 128},
+    {8192, 8192, 8192, 8192, 8192, 8192, 8192, 8192},
+    {128 | (128 << 16), 128 | (128 << 16), 128 | (128 << 16), 128 | (128 << 16), 128 | (128 << 16),
+     128 | (128 << 16), 128 | (128 << 16), 128 | (128 << 16)},
+};
+// Seen through an opaque pointer, so that the compiler loads the constants
+// (from memory operands) rather than rebuilding them.
+inline const Constants* constants() {
+    const Constants* p = &kConst;
+    __asm__("" : "+r"(p));
+    return p;
+}
+#define DS_CONST(name) _mm256_load_si256(reinterpret_cast<const __m256i*>(constants()->name))
+
 // Per-row constants of the sampler.
 struct RowConst {
     __m256i duLo, duHi, dvLo, dvHi;  // lane j: (j * step) split at bit 25 (low part, high part)
@@ -85,11 +110,11 @@ DS_AVX2 void splitSteps(int64_t step, __m256i& lo, __m256i& hi) {
 // Tap weights of eight samples: top pair (w00, w01) and bottom pair (w10, w11)
 // as two 16-bit halves of each 32-bit lane.
 DS_AVX2_INLINE void tapWeights(__m256i qu, __m256i qv, __m256i& wTop, __m256i& wBot) {
-    const __m256i m127 = _mm256_set1_epi32(127);
+    const __m256i m127 = DS_CONST(d127);
     const __m256i wx = _mm256_and_si256(qu, m127), wy = _mm256_and_si256(qv, m127);
-    const __m256i x = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), wx), _mm256_slli_epi32(wx, 16));
+    const __m256i x = _mm256_or_si256(_mm256_sub_epi32(DS_CONST(d128), wx), _mm256_slli_epi32(wx, 16));
     const __m256i y1 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-    const __m256i y0 = _mm256_sub_epi32(_mm256_set1_epi32(128 | (128 << 16)), y1);
+    const __m256i y0 = _mm256_sub_epi32(DS_CONST(d128x2), y1);
     wTop = _mm256_mullo_epi16(x, y0);
     wBot = _mm256_mullo_epi16(x, y1);
 }
@@ -104,11 +129,11 @@ DS_AVX2_INLINE __m256i sample(__m256i P, __m256i wTop, __m256i wBot) {
                                               8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
     const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(P, topPairs), wTop),
                                        _mm256_madd_epi16(_mm256_shuffle_epi8(P, botPairs), wBot));
-    return _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(8192)), 14);
+    return _mm256_srai_epi32(_mm256_add_epi32(s, DS_CONST(d8192)), 14);
 }
 
 DS_AVX2_INLINE __m256i div255x16(__m256i x) {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, DS_CONST(w128)), DS_CONST(w257));
 }
 
 DS_AVX2_INLINE __m256i alphaOf(__m256i px16) {
@@ -118,12 +143,12 @@ DS_AVX2_INLINE __m256i alphaOf(__m256i px16) {
 }
 
 DS_AVX2_INLINE __m256i over16(__m256i s, __m256i d) {
-    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), alphaOf(s));
+    const __m256i inv = _mm256_sub_epi16(DS_CONST(w255), alphaOf(s));
     return _mm256_add_epi16(s, div255x16(_mm256_mullo_epi16(d, inv)));
 }
 
 DS_AVX2_INLINE __m256i modulate16(__m256i s, __m256i f) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, f), _mm256_set1_epi16(128)), 8);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, f), DS_CONST(w128)), 8);
 }
 
 // Coverage of pixels (0, 1 | 4, 5) and (2, 3 | 6, 7) of eight coverage bytes,
@@ -395,16 +420,11 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
         const auto [U, V] = at(k);
         startWalk(wk, U, V, rs.DU, rs.DV, rc);
         for (; k + 8 <= vecEnd; k += 8) {
-#ifndef EXP_NOINNER
             innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, wk.qu, wk.qv, base, stride, rc);
-#endif
             stepWalk(wk);
         }
     }
     if (k == end) return;
-#ifdef EXP_NOTAIL
-    return;
-#endif
     if (end - begin >= 8) {
         // The last eight pixels of the span; those before k are done.
         const int e = end - 8;
@@ -435,9 +455,7 @@ DS_AVX2 void drawRows(Image& dst, const Mask* clip, const QuadScan& q, const uin
         if (!have) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = kClip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
-#ifndef EXP_NOROW
         bilinearRow<kMod, kClip>(d, cl, rs, base, stride, rc, edgesClear);
-#endif
     }
 }
 
