@@ -6,6 +6,7 @@
 
 #include "engine/render/capsule_layer.h"
 #include "engine/render/rasterizer.h"
+#include "engine/render/simd_paths.h"
 
 using namespace eng;
 
@@ -101,6 +102,15 @@ void BM_Sprites(benchmark::State& state) {
 }
 // 0: the 40 (20 moved at whole pixels, 20 turned and scaled); 1: moved only; 2: turned only.
 BENCHMARK(BM_Sprites)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The same on the SSE2 path (what a machine without AVX2 runs), for comparison.
+void BM_SpritesSse2(benchmark::State& state) {
+    const raster::detail::SimdPath saved = raster::detail::simdPath();
+    raster::detail::setSimdPath(raster::detail::SimdPath::Sse2);
+    BM_Sprites(state);
+    raster::detail::setSimdPath(saved);
+}
+BENCHMARK(BM_SpritesSse2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_SpriteAxisScaled(benchmark::State& state) {
     const Image spr = sprite();

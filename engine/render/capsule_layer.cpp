@@ -11,6 +11,7 @@
 #include "engine/base/log.h"
 #include "engine/render/pixel_ops.h"
 #include "engine/render/quad_scan.h"
+#include "engine/render/simd_paths.h"
 
 namespace eng {
 
@@ -411,11 +412,14 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
                         c = f1 - 4;
                         continue;
                     }
-                    const __m128i col = _mm_add_epi32(_mm_set1_epi32(c), _mm_setr_epi32(0, 1, 2, 3));
-                    const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi32(col, _mm_set1_epi32(c0)),
-                                                           _mm_cmplt_epi32(col, _mm_set1_epi32(c1)));
+                    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
                     // Same rounding as the scalar form: m = int(coverage * 255 + 0.5).
-                    const __m128i m = _mm_and_si128(valid, cov.alpha4(_mm_add_epi32(col, _mm_set1_epi32(tx * kTile))));
+                    __m128i m = cov.alpha4(_mm_add_epi32(_mm_set1_epi32(tx * kTile + c), lanes));
+                    if (c < c0 || c + 4 > c1) {
+                        const __m128i col = _mm_add_epi32(_mm_set1_epi32(c), lanes);
+                        m = _mm_and_si128(m, _mm_andnot_si128(_mm_cmplt_epi32(col, _mm_set1_epi32(c0)),
+                                                              _mm_cmplt_epi32(col, _mm_set1_epi32(c1))));
+                    }
                     const int covered = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(m, _mm_setzero_si128())));
                     if (!covered) continue;
                     if (!row) {
@@ -540,6 +544,7 @@ void CapsuleLayer::composite(Image& dst, const Affine& localToDst, const raster:
         limH = std::min(limH, clip->height);
     }
     const bool plain = f.identity() && !clip;
+    const bool avx2 = simdPath() == SimdPath::Avx2;
     for (const auto& kv : I.tiles) {
         const Tile& t = *kv.second;
         // Layer pixel (x, y) lands on dst (x + ox, oy - 1 - y).
@@ -553,8 +558,10 @@ void CapsuleLayer::composite(Image& dst, const Affine& localToDst, const raster:
             const int y = int(Ytop - r);
             uint8_t* d = dst.row(y) + size_t(X0 + lo) * 4;
             const uint8_t* s = t.row(r) + lo * 4;
+            const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + (X0 + lo) : nullptr;
             if (plain && t.opaqueInRow[r] == kTile) copyPixels(d, s, hi - lo);
-            else paintRow(d, s, hi - lo, f, clip ? clip->coverage.data() + size_t(y) * clip->width + (X0 + lo) : nullptr);
+            else if (avx2) paintRowAvx2(d, s, hi - lo, f, cl);
+            else paintRow(d, s, hi - lo, f, cl);
         }
     }
 }

@@ -12,32 +12,6 @@ constexpr int64_t kHalfStep = int64_t(1) << 24;  // half of 1/128 texel in 32.32
 // the inverse keeps every fixed-point product inside int64.
 constexpr double kMaxInverse = 65536.0;
 
-// std::floor, std::ceil and std::llround, the same values without a library
-// call (once per row they showed in the profile). Below 2^52 the truncation
-// of x is exact and x minus it is exact; beyond, every double is an integer.
-constexpr double kTwo52 = 4503599627370496.0;
-
-inline double floorD(double x) {
-    if (!(std::fabs(x) < kTwo52)) return std::floor(x);
-    const double t = double(int64_t(x));
-    return t > x ? t - 1.0 : t;
-}
-
-inline double ceilD(double x) {
-    if (!(std::fabs(x) < kTwo52)) return std::ceil(x);
-    const double t = double(int64_t(x));
-    return t < x ? t + 1.0 : t;
-}
-
-inline int64_t llroundD(double x) {
-    if (!(std::fabs(x) < kTwo52)) return std::llround(x);
-    int64_t i = int64_t(x);
-    const double f = x - double(i);
-    if (f >= 0.5) ++i;
-    else if (f <= -0.5) --i;
-    return i;
-}
-
 // Pixels k in [0, n) where lo < s0 + k*ds < hi, widened by one on each side
 // (the exact test happens per pixel in the checked sampler).
 bool rangeD(double s0, double ds, double rds, double lo, double hi, int n, int& k0, int& k1) {
@@ -47,8 +21,8 @@ bool rangeD(double s0, double ds, double rds, double lo, double hi, int n, int& 
     }
     double a = (lo - s0) * rds, b = (hi - s0) * rds;
     if (a > b) std::swap(a, b);
-    a = floorD(std::clamp(a, -1.0, double(n)));
-    b = ceilD(std::clamp(b, -1.0, double(n)));
+    a = std::floor(std::clamp(a, -1.0, double(n)));
+    b = std::ceil(std::clamp(b, -1.0, double(n)));
     k0 = std::max(0, int(a));
     k1 = std::min(n - 1, int(b));
     return k0 <= k1;
@@ -76,16 +50,16 @@ void rangeQ(int64_t U, int64_t DU, double rDU, int64_t qlo, int64_t qhi, int n, 
     int m = int(mid);
     if (!inside(m)) {
         // Near-degenerate ranges: fall back to the ends of the estimate.
-        const int c0 = int(std::clamp(ceilD(a), 0.0, double(n - 1)));
-        const int c1 = int(std::clamp(floorD(b), 0.0, double(n - 1)));
+        const int c0 = int(std::clamp(std::ceil(a), 0.0, double(n - 1)));
+        const int c1 = int(std::clamp(std::floor(b), 0.0, double(n - 1)));
         if (inside(c0)) m = c0;
         else if (inside(c1)) m = c1;
         else return;
     }
-    int first = int(std::clamp(ceilD(a), 0.0, double(m)));
+    int first = int(std::clamp(std::ceil(a), 0.0, double(m)));
     while (first > 0 && inside(first - 1)) --first;
     while (!inside(first)) ++first;
-    int last = int(std::clamp(floorD(b), double(m), double(n - 1)));
+    int last = int(std::clamp(std::floor(b), double(m), double(n - 1)));
     while (last < n - 1 && inside(last + 1)) ++last;
     while (!inside(last)) --last;
     k0 = first;
@@ -145,8 +119,8 @@ bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     if (k0 > k1) return false;
     r.x = q.x0 + k0;
     r.n = k1 - k0 + 1;
-    r.U = llroundD((su + k0 * q.inv.a) * kFixOne) + kHalfStep;
-    r.V = llroundD((sv + k0 * q.inv.b) * kFixOne) + kHalfStep;
+    r.U = std::llround((su + k0 * q.inv.a) * kFixOne) + kHalfStep;
+    r.V = std::llround((sv + k0 * q.inv.b) * kFixOne) + kHalfStep;
     r.DU = q.DU;
     r.DV = q.DV;
     // Inner: tap i0 and i0 + 1 both inside, i.e. q in [0, 128 * (w - 1) - 1].

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <utility>
 
 #include "engine/render/simd_paths.h"
 
@@ -56,8 +58,8 @@ namespace {
 
 constexpr int64_t kFracMask = (int64_t(1) << 25) - 1;
 
-// Constants read from memory: built in registers instead (GCC's choice for
-// set1), they cost three instructions each per group.
+// Constants of the inner loops, read from memory. Written as set1, GCC
+// rebuilds each one in the loop (three instructions) for want of registers.
 struct alignas(32) Constants {
     int16_t w128[16], w255[16], w257[16];
     int32_t d127[8], d128[8], d8192[8], d128x2[8];
@@ -443,16 +445,9 @@ DS_AVX2 void drawRows(Image& dst, const Mask* clip, const QuadScan& q, const uin
                       int h, const Factors& f, bool edgesClear) {
     RowConst rc;
     rowConstants(q, stride, w, h, f, rc);
-    // Each row's span is found before the previous row is painted: its
-    // chain of dependent double steps then runs beside that row's pixels
-    // instead of stalling between rows.
-    RowSpan next;
-    bool haveNext = rowSpan(q, q.y0, next);
     for (int y = q.y0; y < q.y1; ++y) {
-        const RowSpan rs = next;
-        const bool have = haveNext;
-        if (y + 1 < q.y1) haveNext = rowSpan(q, y + 1, next);
-        if (!have) continue;
+        RowSpan rs;
+        if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = kClip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
         bilinearRow<kMod, kClip>(d, cl, rs, base, stride, rc, edgesClear);
