@@ -18,6 +18,18 @@ constexpr const char* kGuideName = "templateImg";
 const eng::Color3B kGuideTint{112, 220, 255};
 constexpr float kPictureDropY = 60;  // the pictures sit this far below the screen's centre
 
+// The arc of one item of an ellipse stroke: centre at the stroke's start, the
+// item's point giving the two radii, drawn in the stroke's size and colour.
+eng::RefPtr<MoveOval> ovalItem(const MyData& stroke, eng::Vec2 radii, float seconds, eng::DrawNode* draw) {
+    OvalConfig config{stroke.startPoint, radii.x, radii.y, true};
+    auto oval = MoveOval::create(seconds, config);
+    oval->setS_Size(stroke.size);
+    oval->setC_color4f(stroke.color);
+    oval->setDraw(draw);
+    oval->angleConversion(stroke.angle);
+    return oval;
+}
+
 }  // namespace
 
 eng::RefPtr<DemonstrationLayer> DemonstrationLayer::createScene(const std::string& lessonPath) {
@@ -147,12 +159,7 @@ void DemonstrationLayer::move_Yuan() {
         return;
     }
     pen->stopAllActions();
-    OvalConfig config{currentStroke.startPoint, points.front().x, points.front().y, true};
-    auto oval = MoveOval::create(itemSeconds(), config);
-    oval->setS_Size(currentStroke.size);
-    oval->setC_color4f(currentStroke.color);
-    oval->setDraw(currentDrawNode());
-    oval->angleConversion(currentStroke.angle);
+    auto oval = ovalItem(currentStroke, points.front(), itemSeconds(), currentDrawNode());
     pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_Yuan(); })));
     points.erase(points.begin());
 }
@@ -164,12 +171,7 @@ void DemonstrationLayer::move_IncompleteRound() {
         return;
     }
     pen->stopAllActions();
-    OvalConfig config{currentStroke.startPoint, points.front().x, points.front().y, true};
-    auto oval = MoveOval::create(itemSeconds(), config);
-    oval->setS_Size(currentStroke.size);
-    oval->setC_color4f(currentStroke.color);
-    oval->setDraw(currentDrawNode());
-    oval->angleConversion(currentStroke.angle);
+    auto oval = ovalItem(currentStroke, points.front(), itemSeconds(), currentDrawNode());
     pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_IncompleteRound(); })));
     // The cut-off runs beside the arc; whichever call-back comes first moves on.
     pen->runAction(eng::Sequence::create(eng::DelayTime::create(currentStroke.endTime * 0.6f),

@@ -58,34 +58,27 @@ struct Reader {
         return s.substr(b, e - b + 1);
     }
 
-    bool readReal(const pugi::xml_node& n, Value& out) {
+    // The element's trimmed text as a number of type T (one leading '+'
+    // allowed); anything else fails with "<tag> holds '...', which is not <what>".
+    template <typename T>
+    bool readNumber(const pugi::xml_node& n, Value& out, const char* what) {
         std::string text;
         if (!textOf(n, text)) return false;
         std::string t = trimmed(text);
         const char* b = t.c_str();
         const char* e = b + t.size();
         if (b != e && *b == '+') ++b;
-        double v = 0;
+        T v = 0;
         auto r = std::from_chars(b, e, v);
         if (t.empty() || r.ec != std::errc() || r.ptr != e)
-            return fail(n, "<real> holds '" + t + "', which is not a number");
+            return fail(n, "<" + std::string(n.name()) + "> holds '" + t + "', which is not " + what);
         out = Value(v);
         return true;
     }
 
+    bool readReal(const pugi::xml_node& n, Value& out) { return readNumber<double>(n, out, "a number"); }
     bool readInteger(const pugi::xml_node& n, Value& out) {
-        std::string text;
-        if (!textOf(n, text)) return false;
-        std::string t = trimmed(text);
-        const char* b = t.c_str();
-        const char* e = b + t.size();
-        if (b != e && *b == '+') ++b;
-        int64_t v = 0;
-        auto r = std::from_chars(b, e, v);
-        if (t.empty() || r.ec != std::errc() || r.ptr != e)
-            return fail(n, "<integer> holds '" + t + "', which is not a 64-bit integer");
-        out = Value(v);
-        return true;
+        return readNumber<int64_t>(n, out, "a 64-bit integer");
     }
 
     bool readValue(const pugi::xml_node& n, Value& out, int depth) {

@@ -96,8 +96,8 @@ struct CapsuleGeom {
         inner2 = in > 0 ? in * in : -1.0f;
     }
     // Coverage 0..1 of the pixel centred at (x, y): clamp(r + 0.5 - distance, 0, 1).
-    // coverage4 evaluates the same operations in the same order, four
-    // pixels at a time (IEEE single precision, square root included, is
+    // CoverageRow::alpha4 evaluates the same operations in the same order,
+    // four pixels at a time (IEEE single precision, square root included, is
     // exact to the bit on every machine), so both give the same bytes.
     float coverage(float x, float y) const {
         const float wx = x - ax, wy = y - ay;
@@ -107,21 +107,10 @@ struct CapsuleGeom {
         const float c = R - std::sqrt(ex * ex + ey * ey);
         return std::min(std::max(c, 0.0f), 1.0f);
     }
-    // Pixels centred at (x[i] + 0.5, y) for the four integer columns x.
-    __m128 coverage4(__m128i x, float y) const {
-        const __m128 wx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(0.5f)), _mm_set1_ps(ax));
-        const __m128 wy = _mm_set1_ps(y - ay);
-        const __m128 vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy);
-        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(wx, vdx), _mm_mul_ps(wy, vdy)), _mm_set1_ps(invL2));
-        t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, vdy));
-        const __m128 c = _mm_sub_ps(_mm_set1_ps(R), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
-        return _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    }
 };
 
-// coverage4 with its constants broadcast once per capsule and the row's
-// once per row: the same operations on the same values, so the same bits.
+// Coverage of four pixels of a row, as alpha, with the constants broadcast
+// once per capsule and the row's once per row.
 struct CoverageRow {
     __m128 ax, dx, dy, invL2, R, half, one, zero, k255;
     __m128 wy, wydy;
@@ -218,7 +207,7 @@ struct RowBounds {
 // Pixels of row yc whose coverage is certainly full (m = 255): the columns
 // whose centres lie within distance r - 0.5 - margin of the segment, found
 // in double as the union of the two disc chords and the body's chord. The
-// margin is far above the rounding of coverage4 (single precision, errors
+// margin is far above the rounding of alpha4 (single precision, errors
 // in proportion to the capsule's size), so these pixels need no per-pixel
 // test; the others keep it.
 struct FullRows {

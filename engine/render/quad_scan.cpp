@@ -28,42 +28,40 @@ bool rangeD(double s0, double ds, double rds, double lo, double hi, int n, int& 
     return k0 <= k1;
 }
 
-// Pixels k in [0, n) whose rounded tap q = (U + k*DU) >> 25 lies in [qlo, qhi].
-// q is monotonic in k, so the ends are estimated in double and then settled
-// exactly in integers (a 64-bit division per end costs more than the rest).
-void rangeQ(int64_t U, int64_t DU, double rDU, int64_t qlo, int64_t qhi, int n, int& k0, int& k1) {
+inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t ceilDiv(int64_t a, int64_t b) {  // b > 0
+    const int64_t q = a / b;
+    return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// Pixels k in [0, n) whose rounded tap q = (U + k*DU) >> 25 lies in [qlo, qhi],
+// that is U + k*DU in [qlo * 2^25, (qhi + 1) * 2^25 - 1]. Exact, by integer
+// division: on the machines here two divisions cost less than estimating in
+// double and settling the ends with checks.
+void rangeQ(int64_t U, int64_t DU, int64_t qlo, int64_t qhi, int n, int& k0, int& k1) {
     k0 = k1 = 0;
     if (qhi < qlo || n <= 0) return;
-    auto inside = [&](int k) {
-        const int64_t q = (U + k * DU) >> 25;
-        return q >= qlo && q <= qhi;
-    };
+    const int64_t lo = qlo * (int64_t(1) << 25), hi = (qhi + 1) * (int64_t(1) << 25) - 1;
     if (DU == 0) {
-        if (inside(0)) k1 = n;
+        if (U >= lo && U <= hi) k1 = n;
         return;
     }
-    // Any k inside? The inside set is one interval; find a point of it.
-    const double lo = double(qlo) * 33554432.0, hi = (double(qhi) + 1) * 33554432.0;  // * 2^25
-    double a = (lo - double(U)) * rDU, b = (hi - double(U)) * rDU;
-    if (a > b) std::swap(a, b);
-    const double mid = std::clamp((a + b) * 0.5, 0.0, double(n - 1));
-    int m = int(mid);
-    if (!inside(m)) {
-        // Near-degenerate ranges: fall back to the ends of the estimate.
-        const int c0 = int(std::clamp(std::ceil(a), 0.0, double(n - 1)));
-        const int c1 = int(std::clamp(std::floor(b), 0.0, double(n - 1)));
-        if (inside(c0)) m = c0;
-        else if (inside(c1)) m = c1;
-        else return;
+    int64_t first, last;
+    if (DU > 0) {
+        first = ceilDiv(lo - U, DU);
+        last = floorDiv(hi - U, DU);
+    } else {
+        first = ceilDiv(U - hi, -DU);
+        last = floorDiv(U - lo, -DU);
     }
-    int first = int(std::clamp(std::ceil(a), 0.0, double(m)));
-    while (first > 0 && inside(first - 1)) --first;
-    while (!inside(first)) ++first;
-    int last = int(std::clamp(std::floor(b), double(m), double(n - 1)));
-    while (last < n - 1 && inside(last + 1)) ++last;
-    while (!inside(last)) --last;
-    k0 = first;
-    k1 = last + 1;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, n - 1);
+    if (first > last) return;
+    k0 = int(first);
+    k1 = int(last + 1);
 }
 
 }  // namespace
@@ -101,8 +99,6 @@ bool setupQuad(int srcW, int srcH, const DAffine& m, int limitW, int limitH, Qua
     q.DV = std::llround(inv.b * kFixOne);
     q.rInvA = inv.a != 0 ? 1.0 / inv.a : 0.0;
     q.rInvB = inv.b != 0 ? 1.0 / inv.b : 0.0;
-    q.rDU = q.DU != 0 ? 1.0 / double(q.DU) : 0.0;
-    q.rDV = q.DV != 0 ? 1.0 / double(q.DV) : 0.0;
     return true;
 }
 
@@ -125,8 +121,8 @@ bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     r.DV = q.DV;
     // Inner: tap i0 and i0 + 1 both inside, i.e. q in [0, 128 * (w - 1) - 1].
     int iu0, iu1, iv0, iv1;
-    rangeQ(r.U, r.DU, q.rDU, 0, int64_t(128) * (q.srcW - 1) - 1, r.n, iu0, iu1);
-    rangeQ(r.V, r.DV, q.rDV, 0, int64_t(128) * (q.srcH - 1) - 1, r.n, iv0, iv1);
+    rangeQ(r.U, r.DU, 0, int64_t(128) * (q.srcW - 1) - 1, r.n, iu0, iu1);
+    rangeQ(r.V, r.DV, 0, int64_t(128) * (q.srcH - 1) - 1, r.n, iv0, iv1);
     r.innerBegin = std::max(iu0, iv0);
     r.innerEnd = std::min(iu1, iv1);
     if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;

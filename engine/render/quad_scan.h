@@ -30,9 +30,10 @@ struct QuadScan {
     int srcW = 0, srcH = 0;
     DAffine inv;                 // dst pixel -> src pixel
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // destination box, [x0, x1) x [y0, y1)
-    // Per-pixel steps along a row, fixed and their reciprocals (for span ends).
+    // Per-pixel steps along a row, fixed, and the reciprocals of the double
+    // steps (for the span ends).
     int64_t DU = 0, DV = 0;
-    double rInvA = 0, rInvB = 0, rDU = 0, rDV = 0;
+    double rInvA = 0, rInvB = 0;
 };
 
 struct RowSpan {

@@ -1,8 +1,5 @@
 // Runs the real drawing-school program headless, as a user would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,18 +8,13 @@
 #include <sstream>
 
 #include "engine/io/image_codec.h"
-
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = testsupport::ProgramRun;
 
 class Headless : public ::testing::Test {
 protected:
@@ -43,37 +35,10 @@ protected:
         return p;
     }
 
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
     // Started without a shell: arguments go to the program exactly as given.
     RunResult run(std::vector<std::string> args) {
-        const std::string bin = (fs::path(DS_BINARY_DIR) / "drawing-school").string();
-        args.insert(args.begin(), bin);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        RunResult r;
-        pid_t pid = 0;
-        int err = posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        EXPECT_EQ(err, 0) << "cannot start " << bin;
-        if (err != 0) return r;
-        int raw = 0;
-        waitpid(pid, &raw, 0);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(outPath);
-        r.err = slurp(errPath);
-        return r;
+        args.insert(args.begin(), (fs::path(DS_BINARY_DIR) / "drawing-school").string());
+        return testsupport::runProgram(std::move(args), dir);
     }
 
     RunResult runHeadless(const std::string& script, const fs::path& out, std::vector<std::string> more = {}) {

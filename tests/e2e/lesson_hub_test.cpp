@@ -1,10 +1,7 @@
 // One lesson end to end, in the real program: the hub opens on a lesson of
 // res/, the demonstration plays, "drawing" switches to tracing, every step is
 // traced along the lesson's own trace points, and the colouring scene opens.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +14,7 @@
 #include "engine/base/value.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/plist.h"
-
-extern char** environ;
+#include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -26,23 +22,14 @@ namespace {
 
 const fs::path kRes = fs::path(DS_SOURCE_DIR) / "res";
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ProgramRun;
+using testsupport::readWhole;
 
 // The trace points of every step of a lesson, read from its data.plist.
 std::vector<std::vector<eng::Vec2>> tracePoints(const std::string& lessonPath) {
     eng::Value root;
     std::string why;
-    EXPECT_TRUE(eng::plist::parse(slurp(kRes / lessonPath / "data.plist"), root, &why)) << why;
+    EXPECT_TRUE(eng::plist::parse(readWhole(kRes / lessonPath / "data.plist"), root, &why)) << why;
     std::vector<std::vector<eng::Vec2>> steps;
     if (!root.getMap()) return steps;
     for (size_t i = 1; root.getMap()->count(std::to_string(i)); ++i) {
@@ -82,26 +69,7 @@ protected:
         std::vector<std::string> args = {(fs::path(DS_BINARY_DIR) / "drawing-school").string(),
                                          "--headless", "--script", scriptPath.string(), "--out", shots.string(),
                                          "--data-dir", (dir / "data").string()};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (dir / "stdout").string(), errPath = (dir / "stderr").string();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ProgramRun r;
-        pid_t pid = 0;
-        const int err = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        EXPECT_EQ(err, 0) << "cannot start " << args[0];
-        if (err != 0) return r;
-        int raw = 0;
-        waitpid(pid, &raw, 0);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(outPath);
-        r.err = slurp(errPath);
-        return r;
+        return testsupport::runProgram(std::move(args), dir);
     }
 
     eng::Image shot(const std::string& name) {

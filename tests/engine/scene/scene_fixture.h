@@ -13,6 +13,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
+#include "tests/support/frame_dump.h"
 
 namespace scenetest {
 
@@ -93,19 +94,7 @@ protected:
                                              << ", expected " << str(want) << " +-" << tolerance;
     }
 
-    void saveFrame() const {
-        const Image& f = Director::getInstance()->getFrame();
-        if (f.empty()) return;
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::filesystem::path dir = std::filesystem::path(DS_BINARY_DIR) / "test-frames";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        std::string path = (dir / (name + ".png")).string();
-        if (codec::savePng(f, path)) std::fprintf(stderr, "frame written to %s\n", path.c_str());
-    }
+    void saveFrame() const { testsupport::saveFrame(); }
 
     RefPtr<Scene> scene;
 };

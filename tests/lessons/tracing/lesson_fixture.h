@@ -25,6 +25,7 @@
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
 #include "tests/engine/io/io_fixtures.h"
+#include "tests/support/frame_dump.h"
 
 namespace lessontest {
 
@@ -174,19 +175,7 @@ protected:
         return f.at(int(at.x), f.height - 1 - int(at.y));
     }
 
-    void saveFrame() const {
-        const eng::Image& f = eng::Director::getInstance()->getFrame();
-        if (f.empty()) return;
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::filesystem::path dir = std::filesystem::path(DS_BINARY_DIR) / "test-frames";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        std::string out = (dir / (name + ".png")).string();
-        if (eng::codec::savePng(f, out)) std::fprintf(stderr, "frame written to %s\n", out.c_str());
-    }
+    void saveFrame() const { testsupport::saveFrame(); }
 
     iotest::TempDir tmp;
     iotest::LogCapture logs;

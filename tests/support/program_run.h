@@ -1,0 +1,62 @@
+#pragma once
+// Starts a program without a shell (arguments reach it exactly as given),
+// waits for it, and returns its exit status and what it wrote. The streams go
+// to files in a scratch folder, so a large output cannot block the child.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+struct ProgramRun {
+    int status = -1;  // exit code; -1 when it could not start or did not exit normally
+    std::string out, err;
+};
+
+inline std::string readWhole(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// args[0] is the program's path; its stdout and stderr are kept in
+// <scratch>/stdout and <scratch>/stderr.
+inline ProgramRun runProgram(std::vector<std::string> args, const std::filesystem::path& scratch) {
+    ProgramRun r;
+    if (args.empty()) {
+        ADD_FAILURE() << "runProgram: no program given";
+        return r;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = (scratch / "stdout").string(), errPath = (scratch / "stderr").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    EXPECT_EQ(err, 0) << "cannot start " << args[0];
+    if (err != 0) return r;
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readWhole(outPath);
+    r.err = readWhole(errPath);
+    return r;
+}
+
+}  // namespace testsupport
