@@ -198,21 +198,6 @@ DS_AVX2_INLINE __m128i tapsAt(const uint8_t* p, ptrdiff_t stride) {
     return _mm_castps_si128(_mm_loadh_pi(_mm_castsi128_ps(top), reinterpret_cast<const __m64*>(p + stride)));
 }
 
-// Taps of eight pixels whose four taps are all inside the picture, at the
-// 32-bit offsets o[0..7] from base, in the P layout of sample().
-DS_AVX2_INLINE void innerTaps(const int32_t* o, const uint8_t* base, ptrdiff_t stride, __m256i& p04, __m256i& p15,
-                              __m256i& p26, __m256i& p37) {
-    p04 = pairLanes(tapsAt(base + o[0], stride), tapsAt(base + o[4], stride));
-    p15 = pairLanes(tapsAt(base + o[1], stride), tapsAt(base + o[5], stride));
-    p26 = pairLanes(tapsAt(base + o[2], stride), tapsAt(base + o[6], stride));
-    p37 = pairLanes(tapsAt(base + o[3], stride), tapsAt(base + o[7], stride));
-}
-
-DS_AVX2_INLINE __m256i tapOffsets(__m256i qu, __m256i qv, const RowConst& rc) {
-    return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(qv, 7), rc.stride),
-                            _mm256_slli_epi32(_mm256_srai_epi32(qu, 7), 2));
-}
-
 DS_AVX2_INLINE void samples8(__m256i p04, __m256i p15, __m256i p26, __m256i p37, __m256i qu, __m256i qv,
                              __m256i& r04, __m256i& r15, __m256i& r26, __m256i& r37) {
     __m256i wTop, wBot;
@@ -256,51 +241,45 @@ DS_AVX2_INLINE __m256i overWithRules(__m256i sLo, __m256i sHi, __m256i dst, cons
     return _mm256_packus_epi16(oLo, oHi);
 }
 
-// Positions of the eight lanes of successive groups along a row, stepped
-// in 32-bit lanes: q (the 25-bit shifted position) and the low 25 bits r.
-struct Walk {
-    __m256i qu, ru, qv, rv;
-    __m256i stepQu, stepRu, stepQv, stepRv;  // eight pixels' step, split likewise
-};
-
-DS_AVX2_INLINE void startWalk(Walk& w, int64_t U, int64_t V, int64_t DU, int64_t DV, const RowConst& rc) {
-    const __m256i mask = _mm256_set1_epi32(int32_t(kFracMask));
-    __m256i r = _mm256_add_epi32(_mm256_set1_epi32(int32_t(U & kFracMask)), rc.duLo);
-    w.qu = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(U >> 25)), rc.duHi), _mm256_srli_epi32(r, 25));
-    w.ru = _mm256_and_si256(r, mask);
-    r = _mm256_add_epi32(_mm256_set1_epi32(int32_t(V & kFracMask)), rc.dvLo);
-    w.qv = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(V >> 25)), rc.dvHi), _mm256_srli_epi32(r, 25));
-    w.rv = _mm256_and_si256(r, mask);
-    w.stepQu = _mm256_set1_epi32(int32_t((8 * DU) >> 25));
-    w.stepRu = _mm256_set1_epi32(int32_t((8 * DU) & kFracMask));
-    w.stepQv = _mm256_set1_epi32(int32_t((8 * DV) >> 25));
-    w.stepRv = _mm256_set1_epi32(int32_t((8 * DV) & kFracMask));
+// Weights from the low 32 bits of the positions: the 1/128 step is bits
+// 25..31 of the 32.32 position, so (uint32_t)P >> 25 is the weight, and the
+// low 32 bits step exactly in wrapping 32-bit arithmetic.
+DS_AVX2_INLINE void weightsLo32(__m256i ulo, __m256i vlo, __m256i& wTop, __m256i& wBot) {
+    const __m256i wx = _mm256_srli_epi32(ulo, 25), wy = _mm256_srli_epi32(vlo, 25);
+    const __m256i x = _mm256_or_si256(_mm256_sub_epi32(DS_CONST(d128), wx), _mm256_slli_epi32(wx, 16));
+    const __m256i y1 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    const __m256i y0 = _mm256_sub_epi32(DS_CONST(d128x2), y1);
+    wTop = _mm256_mullo_epi16(x, y0);
+    wBot = _mm256_mullo_epi16(x, y1);
 }
 
-DS_AVX2_INLINE void stepWalk(Walk& w) {
-    const __m256i mask = _mm256_set1_epi32(int32_t(kFracMask));
-    __m256i r = _mm256_add_epi32(w.ru, w.stepRu);
-    w.qu = _mm256_add_epi32(_mm256_add_epi32(w.qu, w.stepQu), _mm256_srli_epi32(r, 25));
-    w.ru = _mm256_and_si256(r, mask);
-    r = _mm256_add_epi32(w.rv, w.stepRv);
-    w.qv = _mm256_add_epi32(_mm256_add_epi32(w.qv, w.stepQv), _mm256_srli_epi32(r, 25));
-    w.rv = _mm256_and_si256(r, mask);
-}
-
-// Eight pixels whose taps are all inside the picture, at positions qu, qv,
-// all painted as the SSE2 code's vector groups paint them.
+// Eight pixels whose taps are all inside the picture, all painted as the
+// SSE2 code's vector groups paint them. U, V: the first pixel's position;
+// ulo, vlo: the low 32 bits of the eight positions. The tap addresses are
+// found in scalar code, one pixel after the other: measured faster than
+// finding them in vector lanes and extracting them.
 template <bool kMod, bool kClip>
-DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, __m256i qu, __m256i qv, const uint8_t* base,
-                               ptrdiff_t stride, const RowConst& rc) {
-    alignas(32) int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
-    __m256i p04, p15, p26, p37;
-    innerTaps(o, base, stride, p04, p15, p26, p37);
-    // Transparent texels (a sprite's surround) leave the target alone.
+DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, __m256i ulo, __m256i vlo, const uint8_t* base,
+                               ptrdiff_t stride, const RowConst& rc, int64_t U, int64_t V, int64_t DU, int64_t DV) {
+    __m128i t[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        t[j] = tapsAt(base + (V >> 32) * stride + ((U >> 32) << 2), stride);
+        U += DU;
+        V += DV;
+    }
+    const __m256i p04 = pairLanes(t[0], t[4]), p15 = pairLanes(t[1], t[5]);
+    const __m256i p26 = pairLanes(t[2], t[6]), p37 = pairLanes(t[3], t[7]);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
+    // Transparent texels (a sprite's surround) leave the target alone.
     if (_mm256_testz_si256(any, any)) return;
-    __m256i r04, r15, r26, r37, sLo, sHi;
-    samples8(p04, p15, p26, p37, qu, qv, r04, r15, r26, r37);
+    __m256i wTop, wBot;
+    weightsLo32(ulo, vlo, wTop, wBot);
+    const __m256i r04 = sample(p04, _mm256_shuffle_epi32(wTop, 0x00), _mm256_shuffle_epi32(wBot, 0x00));
+    const __m256i r15 = sample(p15, _mm256_shuffle_epi32(wTop, 0x55), _mm256_shuffle_epi32(wBot, 0x55));
+    const __m256i r26 = sample(p26, _mm256_shuffle_epi32(wTop, 0xAA), _mm256_shuffle_epi32(wBot, 0xAA));
+    const __m256i r37 = sample(p37, _mm256_shuffle_epi32(wTop, 0xFF), _mm256_shuffle_epi32(wBot, 0xFF));
+    __m256i sLo, sHi;
     paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl) : 0, sLo, sHi);
     const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i zero = _mm256_setzero_si256();
@@ -313,19 +292,20 @@ DS_AVX2_INLINE void innerGroup(uint8_t* d, const uint8_t* cl, __m256i qu, __m256
 // runs past the row (lanes from lr.count on): they are neither read nor
 // written and sample pixel 0's taps.
 template <bool kMod, bool kClip, bool kShort>
-DS_AVX2_INLINE void innerGroupRules(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, const uint8_t* base,
-                                    ptrdiff_t stride, const RowConst& rc, const LaneRules& lr) {
-    const __m256i qu = lanePositions(U, rc.duLo, rc.duHi), qv = lanePositions(V, rc.dvLo, rc.dvHi);
-    alignas(32) int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), tapOffsets(qu, qv, rc));
-    if (kShort)
-        for (int j = lr.count; j < 8; ++j) o[j] = o[0];
-    __m256i p04, p15, p26, p37;
-    innerTaps(o, base, stride, p04, p15, p26, p37);
+DS_AVX2_INLINE void innerGroupRules(uint8_t* d, const uint8_t* cl, int64_t U, int64_t V, int64_t DU, int64_t DV,
+                                    const uint8_t* base, ptrdiff_t stride, const RowConst& rc, const LaneRules& lr) {
+    __m128i t[8];
+    int64_t u = U, v = V;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j, u += DU, v += DV)
+        t[j] = (kShort && j >= lr.count) ? t[0] : tapsAt(base + (v >> 32) * stride + ((u >> 32) << 2), stride);
+    const __m256i p04 = pairLanes(t[0], t[4]), p15 = pairLanes(t[1], t[5]);
+    const __m256i p26 = pairLanes(t[2], t[6]), p37 = pairLanes(t[3], t[7]);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(p04, p15), _mm256_or_si256(p26, p37));
     if (_mm256_testz_si256(any, any)) return;
     __m256i r04, r15, r26, r37, sLo, sHi;
-    samples8(p04, p15, p26, p37, qu, qv, r04, r15, r26, r37);
+    samples8(p04, p15, p26, p37, lanePositions(U, rc.duLo, rc.duHi), lanePositions(V, rc.dvLo, rc.dvHi), r04, r15, r26,
+             r37);
     uint64_t cov = 0;
     if (kClip) {
         if (kShort) std::memcpy(&cov, cl, size_t(lr.count));
@@ -418,12 +398,16 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
     const int vecEnd = begin + ((end - begin) & ~3);
     int k = begin;
     if (k + 8 <= vecEnd) {
-        Walk wk;
-        const auto [U, V] = at(k);
-        startWalk(wk, U, V, rs.DU, rs.DV, rc);
-        for (; k + 8 <= vecEnd; k += 8) {
-            innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, wk.qu, wk.qv, base, stride, rc);
-            stepWalk(wk);
+        auto [U, V] = at(k);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        auto low32 = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+        __m256i ulo = _mm256_add_epi32(_mm256_set1_epi32(low32(U)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(rs.DU))));
+        __m256i vlo = _mm256_add_epi32(_mm256_set1_epi32(low32(V)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(rs.DV))));
+        const __m256i su = _mm256_set1_epi32(low32(8 * rs.DU)), sv = _mm256_set1_epi32(low32(8 * rs.DV));
+        for (; k + 8 <= vecEnd; k += 8, U += 8 * rs.DU, V += 8 * rs.DV) {
+            innerGroup<kMod, kClip>(d + 4 * k, cl + clipStep * k, ulo, vlo, base, stride, rc, U, V, rs.DU, rs.DV);
+            ulo = _mm256_add_epi32(ulo, su);
+            vlo = _mm256_add_epi32(vlo, sv);
         }
     }
     if (k == end) return;
@@ -431,11 +415,11 @@ DS_AVX2 void bilinearRow(uint8_t* d, const uint8_t* cl, const RowSpan& rs, const
         // The last eight pixels of the span; those before k are done.
         const int e = end - 8;
         const auto [U, V] = at(e);
-        innerGroupRules<kMod, kClip, false>(d + 4 * e, cl + clipStep * e, U, V, base, stride, rc,
+        innerGroupRules<kMod, kClip, false>(d + 4 * e, cl + clipStep * e, U, V, rs.DU, rs.DV, base, stride, rc,
                                             LaneRules{k - e, vecEnd - e, 8});
     } else {
         const auto [U, V] = at(k);
-        innerGroupRules<kMod, kClip, true>(d + 4 * k, cl + clipStep * k, U, V, base, stride, rc,
+        innerGroupRules<kMod, kClip, true>(d + 4 * k, cl + clipStep * k, U, V, rs.DU, rs.DV, base, stride, rc,
                                            LaneRules{0, vecEnd - k, end - k});
     }
 }

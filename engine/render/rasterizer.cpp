@@ -1,6 +1,8 @@
 // Picture drawing: clear, and drawImage with its three paths (integer
 // translation, axis-aligned scale, general affine), all bilinear in the
-// sense of quad_scan.h and exact to the byte against each other.
+// sense of quad_scan.h and exact to the byte against each other. The
+// translation and general paths have AVX2 forms (raster_avx2.cpp), taken
+// when the CPU has AVX2, which write the same bytes.
 #include "engine/render/rasterizer.h"
 
 #include <algorithm>

@@ -24,8 +24,9 @@ bool setSimdPath(SimdPath path);
 // The general (turned / scaled) picture path: rows [q.y0, q.y1) of the quad,
 // every pixel painted as drawImage's SSE2 code paints it. With edgesClear
 // (the picture's border texels all have alpha 0, so edge pixels paint
-// nothing) only the inner pixels of each row are drawn. Texels are addressed
-// with 32-bit offsets from base.
+// nothing) only the inner pixels of each row are drawn. Edge texels are
+// gathered with 32-bit offsets from base: the caller keeps the picture's
+// rows within 2^31 bytes.
 void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
                   int h, const Factors& f, bool edgesClear);
 
