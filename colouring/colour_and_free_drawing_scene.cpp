@@ -83,7 +83,16 @@ ColourAndFreeDrawingScene::ColourAndFreeDrawingScene() {
         paperColours[i] = {kPaperRgb[i][0], kPaperRgb[i][1], kPaperRgb[i][2]};
 }
 
-ColourAndFreeDrawingScene::~ColourAndFreeDrawingScene() = default;
+// A scene overtaken by a later replace in the same frame never enters, so it
+// never exits either: its loop is stopped here.
+ColourAndFreeDrawingScene::~ColourAndFreeDrawingScene() {
+    if (drawSoundId != 0) eng::AudioEngine::getInstance()->stopEffect(drawSoundId);
+}
+
+void ColourAndFreeDrawingScene::onExit() {
+    if (drawSoundId != 0) eng::AudioEngine::getInstance()->stopEffect(drawSoundId);
+    eng::Layer::onExit();
+}
 
 eng::Color4F ColourAndFreeDrawingScene::col4FConversioncol4B(const eng::Color4F& colour) {
     return {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};

@@ -27,6 +27,8 @@ public:
     ColourAndFreeDrawingScene();
     ~ColourAndFreeDrawingScene() override;
     bool init() override;
+    // Leaving (replaced, or dropped before it ever ran) stops the drawing sound's loop.
+    void onExit() override;
 
     // The touch listener's handlers.
     bool onTouchBegan(eng::Touch* touch);

@@ -9,6 +9,7 @@
 #include "engine/io/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
+#include "shell/scene_flow.h"
 
 namespace {
 
@@ -194,12 +195,8 @@ void DrawingLayer::finish() {
         addChild(last);
     }
     runAction(eng::Sequence::create(eng::DelayTime::create(kFinishSeconds), eng::CallFunc::create([this] {
-        auto colouring = ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
-        if (!colouring) {
-            eng::logError(kTag, "the colouring scene of '%s' cannot be built; staying here", lessonPath.c_str());
-            return;
-        }
-        eng::Director::getInstance()->replaceScene(colouring);
+        replaceSceneWith("the colouring scene of '" + lessonPath + "'",
+                         [this] { return ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath); });
     })));
 }
 

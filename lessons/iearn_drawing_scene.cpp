@@ -7,6 +7,7 @@
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
 #include "shell/furniture.h"
+#include "shell/scene_flow.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ void IearnDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase)
     playClickSound();
     const std::string name = senderName(sender);
     if (name == "return") {
-        if (auto list = lessonListFactory()(categoryNumber)) eng::Director::getInstance()->replaceScene(list);
+        replaceSceneWith("the lesson list of category " + std::to_string(categoryNumber),
+                         [this] { return lessonListFactory()(categoryNumber); });
     } else if (name == "demonstration") {
         eng::log(kTag, "demonstration");
         restartDemonstration();
@@ -107,12 +109,8 @@ void IearnDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase)
         eng::log(kTag, "drawing");
         showTracing();
     } else if (name == "coloring") {
-        auto colouring = ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath);
-        if (!colouring) {
-            eng::logError(kTag, "the colouring scene of '%s' cannot be built; staying here", lessonPath.c_str());
-            return;
-        }
-        eng::Director::getInstance()->replaceScene(colouring);
+        replaceSceneWith("the colouring scene of '" + lessonPath + "'",
+                         [this] { return ColourAndFreeDrawingScene::createScene("ColourScene", lessonPath); });
     }
 }
 

@@ -61,6 +61,10 @@ public:
     // Takes effect at the end of the current tick's updates (before drawing);
     // the old scene is left and released at once.
     void replaceScene(const RefPtr<Scene>& scene);
+    // A replace was asked for and has not taken effect yet (it does at the
+    // end of this tick's updates). The game asks before building another
+    // scene, so a second press in the same frame builds nothing.
+    bool isReplacePending() const { return next_ != nullptr; }
     Scene* getRunningScene() const { return running_.get(); }
     // Called whenever the running scene changes (the headless host reports it).
     void setSceneChangedCallback(std::function<void(Scene*)> cb) { sceneChanged_ = std::move(cb); }

@@ -338,6 +338,29 @@ TEST_F(ColourSceneTest, DrawingSoundLoopsAndPausesWhileTheFingerRests) {
     }
 }
 
+// Whatever replaces the scene, and also when it is dropped before it ever ran
+// (a later replace in the same frame overtook it), its loop stops.
+TEST_F(ColourSceneTest, TheDrawingSoundStopsWhenTheSceneLeaves) {
+    for (bool entered : {true, false}) {
+        SCOPED_TRACE(entered ? "replaced while running" : "overtaken before it ran");
+        TearDown();
+        SetUp();
+        Director::getInstance()->runWithScene(Scene::create());
+        RefPtr<Scene> scene = ColourAndFreeDrawingScene::createScene("ColourScene", "iearnDrawing/1/1");
+        ASSERT_TRUE(scene);
+        auto* s = dynamic_cast<ColourAndFreeDrawingScene*>(scene->getChildren().front().get());
+        const unsigned id = s->drawSoundId;
+        ASSERT_TRUE(audio()->effect(id) && audio()->effect(id)->active);
+        Director::getInstance()->replaceScene(scene);
+        if (entered) tick();
+        Director::getInstance()->replaceScene(Scene::create());
+        scene = nullptr;
+        tick(30);
+        EXPECT_FALSE(audio()->effect(id)->active);
+        EXPECT_TRUE(audio()->effect(id)->stopped) << "stopped, not finished";
+    }
+}
+
 TEST_F(ColourSceneTest, TheTimerRunsEveryTenthOfASecond) {
     ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
     ASSERT_TRUE(s);

@@ -196,6 +196,48 @@ TEST_F(HubTest, ColoringOpensTheColouringSceneOfTheLesson) {
     EXPECT_EQ(clicks(), 1u);
 }
 
+// A first build of the colouring scene takes tens of milliseconds, so a quick
+// double tap, or a tap in the frame tracing's own finish fires, asks for a
+// second replace before the first has taken effect. Only one scene is built,
+// and no drawing sound is left looping behind it.
+TEST_F(HubTest, ASecondSceneChangeWhileOneIsPendingBuildsNothing) {
+    auto drawSounds = [] {
+        auto* audio = dynamic_cast<eng::HeadlessAudioBackend*>(eng::AudioEngine::getInstance()->getBackend());
+        size_t active = 0;
+        for (const auto* e : audio->activeEffects()) active += e->path.ends_with("sounds/draw.mp3");
+        return std::pair(audio->countPlayed("sounds/draw.mp3"), active);
+    };
+    auto colouringRuns = [&] {
+        return !running()->getChildren().empty() &&
+               dynamic_cast<ColourAndFreeDrawingScene*>(running()->getChildren().front().get());
+    };
+
+    ASSERT_TRUE(open(twoSteps()));
+    press("coloring");
+    press("coloring");
+    ticks(30);
+    EXPECT_TRUE(colouringRuns());
+    EXPECT_EQ(drawSounds(), std::pair(size_t(1), size_t(1))) << "one scene built, one loop";
+
+    // Tracing finishes 0.5 s after its last step; "coloring" is tapped a
+    // frame or so either side of that moment, and once exactly in it.
+    for (int wait = 27; wait <= 33; ++wait) {
+        SCOPED_TRACE("coloring tapped " + std::to_string(wait) + " frames after the last step");
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(open(twoSteps()));
+        press("drawing");
+        tap({900, 100});
+        tap({900, 160});
+        ticks(wait);
+        if (running() != hubScene.get()) continue;  // tracing has already left
+        press("coloring");
+        ticks(30);
+        EXPECT_TRUE(colouringRuns());
+        EXPECT_EQ(drawSounds(), std::pair(size_t(1), size_t(1)));
+    }
+}
+
 TEST_F(HubTest, OnlyATouchReleasedOnAButtonActs) {
     ASSERT_TRUE(open(twoSteps()));
     const eng::Node* drawing = button("drawing");
