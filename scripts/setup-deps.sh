@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libstb-dev libpugixml-dev nlohmann-json3-dev
   libdeflate-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
+  openjdk-17-jdk-headless  # jni.h, libjvm and javac: the bridge and its test on a real VM
 )
 # Content tools are only needed to regenerate res/, not to build or play.
 if [[ "${1:-}" == "--content" ]]; then

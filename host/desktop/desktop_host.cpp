@@ -9,6 +9,7 @@
 #include "engine/input/touch.h"
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
+#include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 
 namespace host {
@@ -24,6 +25,7 @@ DesktopHost::DesktopHost() : activity_(languageFromEnvironment(std::getenv), ope
 DesktopHost::~DesktopHost() {
     // Background decoding must not outlive the process's orderly end.
     if (app_) eng::TextureCache::getInstance()->waitForBackgroundLoads();
+    if (bridgeInstalled_) eng::setNativeBridge(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -61,6 +63,10 @@ bool DesktopHost::open(const DesktopSettings& settings) {
 
     // Without a sound device the game still runs, silently (the headless player).
     eng::AudioEngine::getInstance()->setBackend(eng::createSdlAudioBackend());
+
+    // The game's host calls (store page, developer page) land on this host's activity.
+    eng::setNativeBridge(std::make_unique<HostBridge>(activity_));
+    bridgeInstalled_ = true;
 
     LaunchSettings launch;
     launch.dataDir = settings.dataDir;

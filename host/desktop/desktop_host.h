@@ -52,6 +52,7 @@ private:
     bool sdlStarted_ = false;
     bool quit_ = false;
     bool background_ = false;
+    bool bridgeInstalled_ = false;
     eng::Application* app_ = nullptr;
     SingleTouchMapper touch_;
     HostActivity activity_;

@@ -11,6 +11,7 @@
 #include "engine/input/touch.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
+#include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 #include "host/common/scene_info.h"
 #include "host/headless/script.h"
@@ -20,6 +21,9 @@
 namespace host {
 
 namespace {
+
+// What the headless host answers to getLanguage: the same on every machine.
+constexpr const char* kHeadlessLanguage = "en";
 
 class ScriptRunner {
 public:
@@ -150,18 +154,25 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::Director::getInstance()->setSceneChangedCallback([&out](eng::Scene* scene) {
         out << "scene: " << sceneClassName(scene) << std::endl;
     });
+    // Host calls open nothing here; each is one line for the script's reader.
+    eng::setNativeBridge(std::make_unique<HostBridge>(HostActivity(kHeadlessLanguage, nullptr),
+                                                      [&out](const HostBridge::Call& c) {
+                                                          out << hostCallLine(c) << std::endl;
+                                                      }));
     LaunchSettings launch;
     launch.dataDir = settings.dataDir;
     eng::Application* app = launchGame(launch);
-    if (!app) {
+    int status = 1;
+    if (app) {
+        ScriptRunner runner(app, settings.outDir, err);
+        status = runner.run(script.commands);
+    } else {
         err << "drawing-school: the game did not start\n";
-        return 1;
     }
-
-    ScriptRunner runner(app, settings.outDir, err);
-    const int status = runner.run(script.commands);
     // Let background decoding finish before the process tears down.
     eng::TextureCache::getInstance()->waitForBackgroundLoads();
+    // The bridge writes to out, which belongs to the caller.
+    eng::setNativeBridge(nullptr);
     return status;
 }
 

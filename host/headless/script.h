@@ -12,6 +12,10 @@
 //   open-lesson C PATH             open the lesson hub of lesson PATH (iearnDrawing/C/L) of
 //                                  category C directly, as the lesson list would, then one frame
 //
+// While it runs, the host prints "scene: CLASSNAME" at every scene change and
+// "host: METHOD ARGUMENT" ("host: METHOD" without one) for every call the game
+// makes to the host activity (getLanguage, openPlayStroreUrl, openURL).
+//
 // Parsing is pure (text in, commands or the first error out), so a bad script
 // fails before anything has run.
 #include <cstdint>
