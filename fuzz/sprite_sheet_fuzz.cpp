@@ -67,12 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const eng::Texture2D* t = f->getTexture();
             FUZZ_CHECK(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0);
             FUZZ_CHECK(int64_t(r.x) + r.w <= t->getPixelsWide() && int64_t(r.y) + r.h <= t->getPixelsHigh());
+            // A packed frame's stored part lies inside its untrimmed picture.
+            const eng::FramePlacement& p = f->getPlacement();
+            const int shownW = p.rotated ? r.h : r.w, shownH = p.rotated ? r.w : r.h;
+            FUZZ_CHECK(p.offsetX >= 0 && p.offsetY >= 0 && int64_t(p.offsetX) + shownW <= p.width &&
+                       int64_t(p.offsetY) + shownH <= p.height);
             // Drawing the frame reads exactly its rectangle of the picture.
             if (added <= 4) {
                 eng::RefPtr<eng::Sprite> s = eng::Sprite::createWithSpriteFrame(f);
                 FUZZ_CHECK(s != nullptr);
                 s->setPosition({20, 15});
                 eng::renderTree(s.get(), target);
+                // The pixel query stays inside the picture at the corners and the middle.
+                for (int y : {0, p.height / 2, p.height - 1})
+                    for (int x : {0, p.width / 2, p.width - 1}) (void)s->getPictureAlphaAt(x, y);
             }
         }
         // Every frame of the sheet is either added or logged as skipped.

@@ -24,6 +24,30 @@ bool readInt(const ValueMap& m, const char* key, int& out) {
     return true;
 }
 
+// The optional packing keys of a frame (rotated, trim offset, untrimmed
+// size); why they cannot be used, or "" when they are fine.
+std::string readPlacement(const ValueMap& f, const IntRect& r, FramePlacement& p) {
+    if (auto it = f.find("rotated"); it != f.end() && !it->second.asBool(p.rotated))
+        return "has a \"rotated\" that is not true or false";
+    const bool hasOffset = f.count("offsetX") || f.count("offsetY");
+    if (hasOffset && (!readInt(f, "offsetX", p.offsetX) || !readInt(f, "offsetY", p.offsetY)))
+        return "needs integer offsetX and offsetY together";
+    const bool hasSource = f.count("sourceWidth") || f.count("sourceHeight");
+    if (hasSource && (!readInt(f, "sourceWidth", p.width) || !readInt(f, "sourceHeight", p.height)))
+        return "needs integer sourceWidth and sourceHeight together";
+    const int shownW = p.rotated ? r.h : r.w, shownH = p.rotated ? r.w : r.h;
+    if (!hasSource) {
+        p.width = p.offsetX + shownW;  // trimmed on the left / top only, or not at all
+        p.height = p.offsetY + shownH;
+    }
+    if (p.offsetX < 0 || p.offsetY < 0 || int64_t(p.offsetX) + shownW > p.width ||
+        int64_t(p.offsetY) + shownH > p.height)
+        return "(" + std::to_string(shownW) + " x " + std::to_string(shownH) + " at offset " +
+               std::to_string(p.offsetX) + ", " + std::to_string(p.offsetY) + ") does not fit its " +
+               std::to_string(p.width) + " x " + std::to_string(p.height) + " source size";
+    return "";
+}
+
 // Why a texture name may not be used, or "" when it is fine.
 std::string badTextureName(const std::string& name) {
     if (name.empty()) return "the texture name is empty";
@@ -41,10 +65,28 @@ std::string badTextureName(const std::string& name) {
 }  // namespace
 
 RefPtr<SpriteFrame> SpriteFrame::create(const RefPtr<Texture2D>& texture, const IntRect& rect) {
+    return create(texture, rect, FramePlacement{});
+}
+
+RefPtr<SpriteFrame> SpriteFrame::create(const RefPtr<Texture2D>& texture, const IntRect& rect,
+                                        const FramePlacement& placement) {
     if (!texture) return nullptr;
+    FramePlacement p = placement;
+    const int shownW = p.rotated ? rect.h : rect.w, shownH = p.rotated ? rect.w : rect.h;
+    if (p.width == 0 && p.height == 0) {
+        p.width = shownW;
+        p.height = shownH;
+    }
+    if (p.offsetX < 0 || p.offsetY < 0 || int64_t(p.offsetX) + shownW > p.width ||
+        int64_t(p.offsetY) + shownH > p.height) {
+        logError(kTag, "sprite frame: the stored %d x %d part at (%d, %d) does not fit a %d x %d picture", shownW,
+                 shownH, p.offsetX, p.offsetY, p.width, p.height);
+        return nullptr;
+    }
     RefPtr<SpriteFrame> f = makeRef<SpriteFrame>();
     f->texture_ = texture;
     f->rect_ = rect;
+    f->placement_ = p;
     return f;
 }
 
@@ -113,7 +155,12 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
                      full.c_str(), name.c_str(), r.x, r.y, r.w, r.h, tex->getPixelsWide(), tex->getPixelsHigh());
             continue;
         }
-        frames_[name] = SpriteFrame::create(tex, r);
+        FramePlacement place;
+        if (std::string why = readPlacement(*f, r, place); !why.empty()) {
+            logError(kTag, "sprite sheet '%s': frame '%s' %s", full.c_str(), name.c_str(), why.c_str());
+            continue;
+        }
+        frames_[name] = SpriteFrame::create(tex, r, place);
     }
 }
 

@@ -23,4 +23,13 @@ private:
     std::string path_;
 };
 
+// How a picture sits in the texture area a sprite-sheet frame names. A packer
+// may store the picture turned 90 degrees clockwise and may cut off its
+// transparent margins; the sprite still shows the whole picture.
+struct FramePlacement {
+    bool rotated = false;       // stored turned 90 degrees clockwise: the area is as wide as the picture is high
+    int offsetX = 0, offsetY = 0;  // top-left corner of the stored part inside the picture (x right, y down)
+    int width = 0, height = 0;  // the untrimmed picture; 0 x 0 means "as the stored part shows"
+};
+
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/scene/sprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/log.h"
 #include "engine/io/texture_cache.h"
@@ -66,10 +67,42 @@ RefPtr<Sprite> Sprite::createWithSpriteFrameName(const std::string& frameName) {
     return createWithSpriteFrame(frame);
 }
 
-void Sprite::setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect) {
+void Sprite::setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect, const FramePlacement& placement) {
     texture_ = texture;
+    solid_ = false;
+    solidImage_.reset();
     rect_ = texture ? clampRect(rect, *texture) : IntRect{};
-    setContentSize(Size(float(rect_.w), float(rect_.h)));
+    placement_ = placement;
+    const int shownW = placement_.rotated ? rect_.h : rect_.w, shownH = placement_.rotated ? rect_.w : rect_.h;
+    // An untrimmed picture, or one whose stored part reaches past the stated
+    // size (a frame built in code): the content covers what is stored.
+    placement_.width = std::max(placement_.width, placement_.offsetX + shownW);
+    placement_.height = std::max(placement_.height, placement_.offsetY + shownH);
+    if (!texture) placement_ = {};
+    setContentSize(Size(float(placement_.width), float(placement_.height)));
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+    IntRect r{int(std::lround(rect.origin.x)), int(std::lround(rect.origin.y)),
+              std::max(0, int(std::lround(rect.size.width))), std::max(0, int(std::lround(rect.size.height)))};
+    if (texture_) {
+        setPicture(texture_, r);
+        return;
+    }
+    solid_ = true;
+    solidImage_.reset();
+    rect_ = {0, 0, r.w, r.h};
+    placement_ = {false, 0, 0, r.w, r.h};
+    setContentSize(Size(float(r.w), float(r.h)));
+}
+
+const Image& Sprite::solidPicture() {
+    if (!solidImage_ || solidImage_->width != rect_.w || solidImage_->height != rect_.h) {
+        solidImage_ = std::make_unique<Image>(rect_.w, rect_.h);
+        std::fill(solidImage_->pixels.begin(), solidImage_->pixels.end(), uint8_t(255));
+        solidImage_->opaque = true;
+    }
+    return *solidImage_;
 }
 
 bool Sprite::setTexture(const std::string& filename) {
@@ -91,31 +124,57 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
         logError("Sprite", "setSpriteFrame: no sprite frame given");
         return;
     }
-    setPicture(RefPtr<Texture2D>(frame->getTexture()), frame->getRect());
+    setPicture(RefPtr<Texture2D>(frame->getTexture()), frame->getRect(), frame->getPlacement());
 }
 
 RefPtr<SpriteFrame> Sprite::getSpriteFrame() const {
     if (!texture_) return nullptr;
-    return SpriteFrame::create(texture_, rect_);
+    return SpriteFrame::create(texture_, rect_, placement_);
 }
 
 Affine Sprite::getPictureToNodeTransform() const {
-    float w = float(rect_.w), h = float(rect_.h);
-    // Picture rows run down, node y runs up; a flip mirrors inside the content.
-    float sx = flippedX_ ? -1.0f : 1.0f, sy = flippedY_ ? 1.0f : -1.0f;
-    return {sx, 0, 0, sy, flippedX_ ? w : 0.0f, flippedY_ ? 0.0f : h};
+    const float cw = float(placement_.width), ch = float(placement_.height);
+    const float ox = float(placement_.offsetX), oy = float(placement_.offsetY);
+    // Texel rows run down, node y runs up. A rotated frame was stored turned
+    // clockwise: texel (u, v) is picture pixel (v, H - u), H = the stored width.
+    Affine m = placement_.rotated ? Affine{0, 1, 1, 0, ox, ch - oy - float(rect_.w)}
+                                  : Affine{1, 0, 0, -1, ox, ch - oy};
+    // A flip mirrors inside the content box.
+    if (flippedX_) m = {-m.a, m.b, -m.c, m.d, cw - m.tx, m.ty};
+    if (flippedY_) m = {m.a, -m.b, m.c, -m.d, m.tx, ch - m.ty};
+    return m;
+}
+
+uint8_t Sprite::getPictureAlphaAt(int x, int y) const {
+    const int w = placement_.width, h = placement_.height;
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    if (flippedX_) x = w - 1 - x;
+    if (flippedY_) y = h - 1 - y;
+    if (solid_) return 255;
+    if (!texture_) return 0;
+    // Into the stored part (trimmed margins are transparent), then into its
+    // texels; turning back a clockwise-stored pixel (x, y) gives texel (H - 1 - y, x).
+    x -= placement_.offsetX;
+    y -= placement_.offsetY;
+    const bool turned = placement_.rotated;
+    const int shownW = turned ? rect_.h : rect_.w, shownH = turned ? rect_.w : rect_.h;
+    if (x < 0 || y < 0 || x >= shownW || y >= shownH) return 0;
+    const int u = turned ? shownH - 1 - y : x, v = turned ? x : y;
+    return texture_->getImage().row(rect_.y + v)[size_t(rect_.x + u) * 4 + 3];
 }
 
 void Sprite::draw(DrawContext& ctx, const Affine& nodeToWorld) {
-    if (!texture_ || rect_.w <= 0 || rect_.h <= 0 || opacity_ == 0) return;
+    if ((!texture_ && !solid_) || rect_.w <= 0 || rect_.h <= 0 || opacity_ == 0) return;
+    const Image& picture = solid_ ? solidPicture() : texture_->getImage();
     Affine toDst = getPictureToNodeTransform().then(nodeToWorld).then(ctx.worldToPixel());
     Color4F tint{color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, 1.0f};
-    raster::drawImage(ctx.target(), texture_->getImage(), rect_, toDst, ctx.paint(tint, opacity_ / 255.0f));
+    raster::drawImage(ctx.target(), picture, rect_, toDst, ctx.paint(tint, opacity_ / 255.0f));
 }
 
 void Sprite::drawStencil(StencilContext& sc, const Affine& nodeToPixel) {
-    if (!texture_ || rect_.w <= 0 || rect_.h <= 0) return;
-    raster::drawImageToMask(sc.mask, texture_->getImage(), rect_, getPictureToNodeTransform().then(nodeToPixel),
+    if ((!texture_ && !solid_) || rect_.w <= 0 || rect_.h <= 0) return;
+    const Image& picture = solid_ ? solidPicture() : texture_->getImage();
+    raster::drawImageToMask(sc.mask, picture, rect_, getPictureToNodeTransform().then(nodeToPixel),
                             opacity_ / 255.0f, sc.alphaThreshold, nullptr);
 }
 

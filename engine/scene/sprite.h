@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "engine/render/texture.h"
@@ -29,24 +30,47 @@ public:
     RefPtr<SpriteFrame> getSpriteFrame() const;
 
     Texture2D* getTexture() const { return texture_.get(); }
-    // The part of the texture shown, in texture pixels (x right, y down).
+    // The part of the texture shown, in texture pixels (x right, y down); for
+    // a rotated sheet frame the area as stored.
     const IntRect& getTextureRect() const { return rect_; }
+    // Shows this part of the texture (texture pixels, x right, y down), neither
+    // turned nor trimmed; the content size follows it. A sprite without a
+    // texture takes the rectangle's size and draws it solid in its tint (white
+    // unless tinted), as an invisible touch area it counts as opaque all over.
+    void setTextureRect(const Rect& rect);
+    // Where the shown picture sits in its texture area (sheet frames).
+    const FramePlacement& getFramePlacement() const { return placement_; }
     void setFlippedX(bool f) { flippedX_ = f; }
     void setFlippedY(bool f) { flippedY_ = f; }
     bool isFlippedX() const { return flippedX_; }
     bool isFlippedY() const { return flippedY_; }
 
-    // Maps picture pixels of the shown rectangle (x right, y down, origin at
-    // its top-left corner) to node space (y up).
+    // Maps texels of the shown texture area (x right, y down, origin at its
+    // top-left corner, as stored) to node space (y up): a rotated frame is
+    // turned back, a trimmed one placed at its offset, flips mirror it inside
+    // the content.
     Affine getPictureToNodeTransform() const;
+
+    // Alpha (0..255) of this sprite's own picture at a pixel of its content
+    // (column x from the left, row y from the top), as the sprite shows it
+    // before its node transform, tint and opacity: flips mirror the lookup,
+    // trimmed margins and pixels outside the content read 0, an untextured
+    // sprite with a rectangle reads 255. Reads the decoded picture; draws nothing.
+    uint8_t getPictureAlphaAt(int x, int y) const;
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
     void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 protected:
-    void setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect);
+    // placement.width / height 0: the stored area is the whole picture.
+    void setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect, const FramePlacement& placement = {});
+    // The picture drawn for an untextured sprite with a rectangle.
+    const Image& solidPicture();
     RefPtr<Texture2D> texture_;
     IntRect rect_;
+    FramePlacement placement_;  // resolved: width and height are the content size
+    bool solid_ = false;        // no texture, draws rect_ in white
+    std::unique_ptr<Image> solidImage_;  // made when first drawn
     bool flippedX_ = false, flippedY_ = false;
 };
 

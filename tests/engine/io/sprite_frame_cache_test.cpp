@@ -23,6 +23,11 @@ std::string frameEntry(const std::string& name, const std::string& x, const std:
            "<key>height</key>" + h + "</dict>";
 }
 std::string i(int v) { return "<integer>" + std::to_string(v) + "</integer>"; }
+// A frame entry with packing keys appended (raw plist text).
+std::string packedEntry(const std::string& name, int w, int h, const std::string& packing) {
+    std::string e = frameEntry(name, i(0), i(0), i(w), i(h));
+    return e.substr(0, e.size() - 7) + packing + "</dict>";
+}
 
 std::string sheet(const std::string& frames, const std::string& texture) {
     return "<plist version=\"1.0\"><dict><key>frames</key><dict>" + frames +
@@ -73,10 +78,40 @@ TEST_F(SpriteFrameCacheTest, AddsTheFramesOfASheetAndRemovesThemAgain) {
     EXPECT_EQ(frames()->getSpriteFrameByName("one.png")->getTexture(), two->getTexture());
     EXPECT_EQ(frames()->getSpriteFrameByName("nothing.png"), nullptr);
 
+    EXPECT_FALSE(two->isRotated());
+    EXPECT_EQ(two->getPlacement().width, 30) << "untrimmed: the picture is the stored area";
+    EXPECT_EQ(two->getPlacement().height, 15);
+
     frames()->removeSpriteFramesFromFile("sheets/a.plist");
     EXPECT_EQ(frames()->getSpriteFrameByName("one.png"), nullptr);
     EXPECT_EQ(frames()->getSpriteFrameByName("two.png"), nullptr);
     EXPECT_TRUE(frames()->getSpriteFrameByName("three.png")) << "frames of other sheets stay";
+}
+
+TEST_F(SpriteFrameCacheTest, ReadsHowAFrameWasPacked) {
+    // Stored 10 wide and 20 high turned clockwise: a 20 x 10 picture, trimmed
+    // out of a 25 x 14 one at (3, 1).
+    tmp.write("res/sheets/p.plist",
+              sheet(packedEntry("turned.png", 10, 20,
+                                "<key>rotated</key><true/><key>offsetX</key>" + i(3) + "<key>offsetY</key>" + i(1) +
+                                    "<key>sourceWidth</key>" + i(25) + "<key>sourceHeight</key>" + i(14)) +
+                        packedEntry("left.png", 10, 20, "<key>offsetX</key>" + i(4) + "<key>offsetY</key>" + i(0)),
+                    "pics/sheet.png"));
+    LogCapture log;
+    frames()->addSpriteFramesWithFile("sheets/p.plist");
+    EXPECT_TRUE(log.errors().empty()) << log.dump();
+    SpriteFrame* turned = frames()->getSpriteFrameByName("turned.png");
+    ASSERT_TRUE(turned);
+    EXPECT_TRUE(turned->isRotated());
+    EXPECT_EQ(turned->getRect().w, 10) << "the area as stored";
+    EXPECT_EQ(turned->getPlacement().offsetX, 3);
+    EXPECT_EQ(turned->getPlacement().offsetY, 1);
+    EXPECT_EQ(turned->getPlacement().width, 25);
+    EXPECT_EQ(turned->getPlacement().height, 14);
+    SpriteFrame* left = frames()->getSpriteFrameByName("left.png");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->getPlacement().width, 14) << "without a source size only the offset was cut";
+    EXPECT_EQ(left->getPlacement().height, 20);
 }
 
 TEST_F(SpriteFrameCacheTest, ANameListRemovesFramesWithoutAPicture) {
@@ -125,6 +160,21 @@ TEST_F(SpriteFrameCacheTest, BadSheetsLogAndKeepWhatIsSound) {
         {"fractional", true, sheet(good + frameEntry("frac.png", "<real>1.5</real>", i(0), i(5), i(5)), "pics/sheet.png"),
          {"good.png"}, 1},
         {"frame not a dict", true, sheet(good + "<key>odd.png</key><true/>", "pics/sheet.png"), {"good.png"}, 1},
+        {"rotated not a boolean", true,
+         sheet(good + packedEntry("odd.png", 5, 5, "<key>rotated</key><string>yes</string>"), "pics/sheet.png"),
+         {"good.png"}, 1},
+        {"offset x without y", true, sheet(good + packedEntry("odd.png", 5, 5, "<key>offsetX</key>" + i(1)), "pics/sheet.png"),
+         {"good.png"}, 1},
+        {"source size too small for the turned part", true,
+         sheet(good + packedEntry("odd.png", 4, 8,
+                                  "<key>rotated</key><true/><key>sourceWidth</key>" + i(4) + "<key>sourceHeight</key>" +
+                                      i(8)),
+               "pics/sheet.png"),
+         {"good.png"}, 1},
+        {"negative offset", true,
+         sheet(good + packedEntry("odd.png", 5, 5, "<key>offsetX</key>" + i(-1) + "<key>offsetY</key>" + i(0)),
+               "pics/sheet.png"),
+         {"good.png"}, 1},
     };
     for (const auto& c : cases) {
         SpriteFrameCache::reset();
