@@ -8,7 +8,6 @@
 //         the fuzzer steers the filters and pixel data directly.
 // A decoded image must be consistent (size, premultiplied, opaque flag) and,
 // when opaque, survive an encode and decode unchanged.
-#include <libdeflate.h>
 #include <spng.h>
 
 #include <cmath>
@@ -20,35 +19,9 @@
 #include "engine/io/image_codec.h"
 #include "engine/render/image.h"
 #include "fuzz_common.h"
+#include "tests/support/png_builder.h"
 
 namespace {
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void putBe32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
-}
-
-void fixCrcs(std::vector<uint8_t>& f) {
-    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (f.size() < 8 || std::memcmp(f.data(), sig, 8) != 0) return;
-    size_t pos = 8;
-    while (pos + 12 <= f.size()) {
-        const uint32_t len = be32(f.data() + pos);
-        if (len > f.size() - pos - 12) return;
-        const uint32_t crc = libdeflate_crc32(0, f.data() + pos + 4, size_t(len) + 4);
-        uint8_t* c = f.data() + pos + 8 + len;
-        c[0] = uint8_t(crc >> 24); c[1] = uint8_t(crc >> 16); c[2] = uint8_t(crc >> 8); c[3] = uint8_t(crc);
-        pos += size_t(len) + 12;
-    }
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, size_t len) {
-    putBe32(out, uint32_t(len));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body, body + len);
-    putBe32(out, libdeflate_crc32(0, out.data() + start, len + 4));
-}
 
 // Byte reader over the fuzz input; zeros once it runs out.
 struct Bytes {
@@ -65,11 +38,13 @@ std::vector<uint8_t> buildPng(const uint8_t* data, size_t size) {
     Bytes in{data, size};
     static const uint8_t types[5] = {0, 2, 3, 4, 6};
     static const uint8_t depths[5] = {1, 2, 4, 8, 16};
-    const uint32_t w = 1 + in.next() % 64, h = 1 + in.next() % 64;
+    testsupport::PngParts png;
+    png.width = 1 + in.next() % 64;
+    png.height = 1 + in.next() % 64;
     const uint8_t flags = in.next();
-    const uint8_t ct = types[flags % 5];
-    uint8_t depth = depths[(flags >> 3) % 5];
-    const uint8_t interlace = (flags >> 6) & 1;
+    png.colorType = types[flags % 5];
+    png.depth = depths[(flags >> 3) % 5];
+    png.interlace = (flags >> 6) & 1;
     const bool withTrns = flags >> 7;
     const uint8_t plteEntries = in.next();
     std::vector<uint8_t> plte, trns;
@@ -77,29 +52,15 @@ std::vector<uint8_t> buildPng(const uint8_t* data, size_t size) {
     if (withTrns) {
         const uint8_t n = in.next();
         for (int i = 0; i < n; ++i) trns.push_back(in.next());
+        png.trns = trns;
     }
+    if (png.colorType == 3 || (plteEntries & 1)) png.plte = plte;
     // Scan lines: whatever is left, deflated as it stands (the filter bytes
     // and the row lengths are the fuzzer's business).
-    std::vector<uint8_t> raw(in.p, in.p + in.n);
-    libdeflate_compressor* comp = libdeflate_alloc_compressor(1);
-    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp, raw.size()));
-    z.resize(libdeflate_zlib_compress(comp, raw.data(), raw.size(), z.data(), z.size()));
-    libdeflate_free_compressor(comp);
-
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    putBe32(ihdr, w);
-    putBe32(ihdr, h);
-    ihdr.insert(ihdr.end(), {depth, ct, 0, 0, interlace});
-    chunk(out, "IHDR", ihdr.data(), ihdr.size());
-    if (ct == 3 || (plteEntries & 1)) chunk(out, "PLTE", plte.data(), plte.size());
-    if (withTrns) chunk(out, "tRNS", trns.data(), trns.size());
-    const size_t piece = 1 + (plteEntries >> 1) * 8;
-    for (size_t pos = 0; pos < z.size(); pos += piece)
-        chunk(out, "IDAT", z.data() + pos, std::min(piece, z.size() - pos));
-    if (z.empty()) chunk(out, "IDAT", nullptr, 0);
-    chunk(out, "IEND", nullptr, 0);
-    return out;
+    png.scanlines.assign(in.p, in.p + in.n);
+    png.level = 1;
+    png.idatPiece = 1 + (plteEntries >> 1) * 8;
+    return testsupport::buildPng(png);
 }
 
 // libspng's reading, premultiplied with the plain formula; false when it refuses.
@@ -140,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file = buildPng(data + 1, size - 1);
     } else {
         file.assign(data + 1, data + size);
-        fixCrcs(file);
+        testsupport::repairPngCrcs(file);
     }
 
     eng::Image img;

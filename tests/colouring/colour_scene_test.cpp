@@ -20,6 +20,9 @@
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/ui/button.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using namespace eng;
 
@@ -27,40 +30,24 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class ColourSceneTest : public ::testing::Test {
+class ColourSceneTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        Director::reset();
-        TextureCache::reset();
-        AudioEngine::reset();
-        FileUtils::reset();
-        dir = std::filesystem::temp_directory_path() /
-              ("ds-colour-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        FileUtils::getInstance()->addSearchPath(dir.string());
+        EngineTest::SetUp();
+        FileUtils::getInstance()->addSearchPath(dir.path());
         FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
-        oldSink = setLogSink([this](LogLevel, const std::string& tag, const std::string& line) {
-            logLines.push_back(tag + ": " + line);
-        });
     }
     void TearDown() override {
-        setLogSink(oldSink);
         layer = nullptr;
-        Director::reset();
-        TextureCache::reset();
-        AudioEngine::reset();
-        FileUtils::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        EngineTest::TearDown();
     }
 
     // A picture of w x h under the temporary asset folder.
     void picture(const std::string& rel, int w, int h) {
         Image img(w, h);
         for (auto& b : img.pixels) b = 255;
-        std::filesystem::create_directories((dir / rel).parent_path());
-        ASSERT_TRUE(codec::savePng(img, (dir / rel).string()));
+        std::filesystem::create_directories(std::filesystem::path(dir / rel).parent_path());
+        ASSERT_TRUE(codec::savePng(img, dir / rel));
     }
 
     // Builds the scene and makes it the running one.
@@ -92,16 +79,9 @@ protected:
         return t;
     }
 
-    bool logged(const std::string& part) const {
-        for (const auto& l : logLines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    std::filesystem::path dir;
+    testsupport::TempDir dir;
     ColourAndFreeDrawingScene* layer = nullptr;
-    std::vector<std::string> logLines;
-    LogSink oldSink;
+    testsupport::LogCapture logs;
 };
 
 // Renders one frame; with DS_FRAME_DIR set it is also written there as a PNG.
@@ -276,13 +256,13 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);
-        logLines.clear();
+        logs.clear();
         ColourAndFreeDrawingScene* s = run("ColourScene", c.lesson);
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->regionSprites.empty());
         EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
         if (c.logged) {
-            EXPECT_TRUE(logged(c.logged));
+            EXPECT_TRUE(logs.any(c.logged));
         }
         Director::reset();
         AudioEngine::reset();
@@ -290,9 +270,9 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
 }
 
 TEST_F(ColourSceneTest, NoSceneFileNoScene) {
-    FileUtils::getInstance()->setSearchPaths({dir.string()});
+    FileUtils::getInstance()->setSearchPaths({dir.path()});
     EXPECT_FALSE(ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing"));
-    EXPECT_TRUE(logged("ColourAndFreeDrawingScene.csb"));
+    EXPECT_TRUE(logs.any("ColourAndFreeDrawingScene.csb"));
     EXPECT_TRUE(audio()->activeEffects().empty()) << "nothing keeps playing for a scene that was never made";
 }
 
@@ -454,11 +434,11 @@ TEST_F(ColourSceneTest, TheScenesButtonsClickOnlyWhenReleasedOnThem) {
         ASSERT_TRUE(dynamic_cast<Button*>(button)) << c.name;
         const Rect box = button->getBoundingBox();
         const Vec2 at = c.parent->convertToWorldSpace({box.getMidX(), box.getMidY()});
-        logLines.clear();
+        logs.clear();
         input->dispatchTouch(TouchPhase::Began, at);
         input->dispatchTouch(TouchPhase::Ended, at);
         EXPECT_EQ(audio()->countPlayed("sounds/btn.mp3"), ++clicks) << c.name;
-        EXPECT_TRUE(logged(std::string("\"") + c.name + "\"")) << c.name;
+        EXPECT_TRUE(logs.any(std::string("\"") + c.name + "\"")) << c.name;
 
         // Released far away: no click, nothing done.
         input->dispatchTouch(TouchPhase::Began, at);

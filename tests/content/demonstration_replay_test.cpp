@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "lessons/demonstration_layer.h"
 #include "tests/content/lesson_assets.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -20,20 +21,14 @@ struct LessonId {
     int category, lesson;
 };
 
-class DemonstrationReplay : public ::testing::TestWithParam<LessonId> {
+class DemonstrationReplay : public testsupport::EngineTest, public ::testing::WithParamInterface<LessonId> {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         eng::FileUtils::getInstance()->setSearchPaths({resDir()});
-        eng::Director::reset();
-        scene = eng::Scene::create();
-        eng::Director::getInstance()->runWithScene(scene);
+        runScene();
         eng::Director::getInstance()->tick(1.0f / 60);
     }
-    void TearDown() override {
-        scene.reset();
-        eng::Director::reset();
-    }
-    RefPtr<eng::Scene> scene;
 };
 
 TEST_P(DemonstrationReplay, UncoversEveryLineOfEveryStep) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/io/image_codec.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -38,36 +39,9 @@ Result run(const std::string& args) {
     return r;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("lessonc_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void writeFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 class Lessonc : public ::testing::Test {
 protected:
@@ -136,8 +110,8 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
     for (const BadSource& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir src, res;
-        writeFile(src.path() / "2" / "3.json", c.source);
-        Result r = run("--partial --source '" + src.path().string() + "' --res '" + res.path().string() + "'");
+        writeFile(src / "2/3.json", c.source);
+        Result r = run("--partial --source '" + src.path() + "' --res '" + res.path() + "'");
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("lesson iearnDrawing/2/3"), std::string::npos) << r.output;
         if (c.inStroke) {
@@ -147,7 +121,7 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
         EXPECT_TRUE(fs::is_empty(res.path())) << "a rejected source wrote files";
 
         // The same with the checker alone.
-        Result check = run("--check '" + (src.path() / "2" / "3.json").string() + "'");
+        Result check = run("--check '" + (src / "2/3.json") + "'");
         EXPECT_EQ(check.status, 1) << check.output;
         EXPECT_NE(check.output.find(c.why), std::string::npos) << check.output;
     }
@@ -155,16 +129,16 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
 
 TEST_F(Lessonc, OneBadLessonStopsTheWholeBuild) {
     TempDir src, res;
-    writeFile(src.path() / "1" / "1.json", lessonWith(R"({ "type": 3, "points": [[500, 220], [636, 220]], "time": 2 })"));
-    writeFile(src.path() / "1" / "2.json", lessonWith(R"({ "type": 3, "points": [[500, 220]], "time": 2 })"));
-    Result r = run("--partial --source '" + src.path().string() + "' --res '" + res.path().string() + "'");
+    writeFile(src / "1/1.json", lessonWith(R"({ "type": 3, "points": [[500, 220], [636, 220]], "time": 2 })"));
+    writeFile(src / "1/2.json", lessonWith(R"({ "type": 3, "points": [[500, 220]], "time": 2 })"));
+    Result r = run("--partial --source '" + src.path() + "' --res '" + res.path() + "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("lesson iearnDrawing/1/2"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_empty(res.path())) << "the good lesson was written although the build failed";
 
     // Without --partial a missing lesson is an error too.
-    fs::remove(src.path() / "1" / "2.json");
-    r = run("--source '" + src.path().string() + "' --res '" + res.path().string() + "'");
+    fs::remove(src / "1/2.json");
+    r = run("--source '" + src.path() + "' --res '" + res.path() + "'");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("lesson iearnDrawing/1/3: no source"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_empty(res.path()));
@@ -172,22 +146,22 @@ TEST_F(Lessonc, OneBadLessonStopsTheWholeBuild) {
 
 TEST_F(Lessonc, WritesEveryFileOfALessonAndDropsLeftoversOfALongerVersion) {
     TempDir src, res;
-    writeFile(src.path() / "4" / "5.json", lessonWith(R"({ "type": 3, "points": [[500, 220], [636, 220]], "time": 2 })"));
+    writeFile(src / "4/5.json", lessonWith(R"({ "type": 3, "points": [[500, 220], [636, 220]], "time": 2 })"));
     // Leftovers from an older version with more steps and regions.
-    writeFile(res.path() / "iearnDrawing/4/5/3.png", "old");
-    writeFile(res.path() / "iearnDrawing/drawing/4/5/3.png", "old");
-    writeFile(res.path() / "colourAndFreeDrawing/4/5/9.png", "old");
-    Result r = run("--partial --source '" + src.path().string() + "' --res '" + res.path().string() + "'");
+    writeFile(res / "iearnDrawing/4/5/3.png", "old");
+    writeFile(res / "iearnDrawing/drawing/4/5/3.png", "old");
+    writeFile(res / "colourAndFreeDrawing/4/5/9.png", "old");
+    Result r = run("--partial --source '" + src.path() + "' --res '" + res.path() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* f : {"iearnDrawing/4/5/1.png", "iearnDrawing/4/5/2.png", "iearnDrawing/4/5/data.plist",
                           "iearnDrawing/drawing/4/5/1.png", "iearnDrawing/drawing/4/5/2.png"})
-        EXPECT_TRUE(fs::exists(res.path() / f)) << f;
+        EXPECT_TRUE(fs::exists(fs::path(res.path()) / f)) << f;
     // The curve cuts the ellipse in two: two regions.
-    EXPECT_TRUE(fs::exists(res.path() / "colourAndFreeDrawing/4/5/2.png"));
-    EXPECT_FALSE(fs::exists(res.path() / "iearnDrawing/4/5/3.png"));
-    EXPECT_FALSE(fs::exists(res.path() / "iearnDrawing/drawing/4/5/3.png"));
-    EXPECT_FALSE(fs::exists(res.path() / "colourAndFreeDrawing/4/5/9.png"));
-    std::string plist = readFile(res.path() / "iearnDrawing/4/5/data.plist");
+    EXPECT_TRUE(fs::exists(res / "colourAndFreeDrawing/4/5/2.png"));
+    EXPECT_FALSE(fs::exists(res / "iearnDrawing/4/5/3.png"));
+    EXPECT_FALSE(fs::exists(res / "iearnDrawing/drawing/4/5/3.png"));
+    EXPECT_FALSE(fs::exists(res / "colourAndFreeDrawing/4/5/9.png"));
+    std::string plist = readFile(res / "iearnDrawing/4/5/data.plist");
     EXPECT_NE(plist.find("<key>type</key>\n\t\t\t<integer>2</integer>"), std::string::npos) << plist.substr(0, 400);
 }
 
@@ -211,14 +185,14 @@ std::vector<fs::path> filesUnder(const fs::path& root) {
 
 TEST_F(Lessonc, CommittedLessonFilesAreWhatTheSourcesMake) {
     TempDir res;
-    Result r = run("--source '" + std::string(DS_SOURCE_DIR) + "/content/lessons' --res '" + res.path().string() + "'");
+    Result r = run("--source '" + std::string(DS_SOURCE_DIR) + "/content/lessons' --res '" + res.path() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     const fs::path committed = fs::path(DS_SOURCE_DIR) / "res";
     const std::vector<fs::path> made = filesUnder(res.path());
     EXPECT_GT(made.size(), 36u * 5);
     for (const fs::path& rel : made) {
         ASSERT_TRUE(fs::exists(committed / rel)) << rel << " is not committed: run scripts/build-lessons.sh";
-        EXPECT_TRUE(sameContent(res.path() / rel, committed / rel)) << rel << " differs: run scripts/build-lessons.sh";
+        EXPECT_TRUE(sameContent(fs::path(res.path()) / rel, committed / rel)) << rel << " differs: run scripts/build-lessons.sh";
     }
     // Nothing in the lesson folders that the sources no longer make.
     for (int c = 1; c <= 6; ++c)
@@ -228,7 +202,7 @@ TEST_F(Lessonc, CommittedLessonFilesAreWhatTheSourcesMake) {
                 if (!fs::exists(d)) continue;
                 for (const auto& e : fs::directory_iterator(d)) {
                     fs::path rel = fs::relative(e.path(), committed);
-                    EXPECT_TRUE(fs::exists(res.path() / rel)) << rel << " is stale: run scripts/build-lessons.sh";
+                    EXPECT_TRUE(fs::exists(fs::path(res.path()) / rel)) << rel << " is stale: run scripts/build-lessons.sh";
                 }
             }
 }
@@ -236,11 +210,11 @@ TEST_F(Lessonc, CommittedLessonFilesAreWhatTheSourcesMake) {
 TEST_F(Lessonc, TwoRunsGiveByteIdenticalFiles) {
     TempDir a, b;
     const std::string src = "--source '" + std::string(DS_SOURCE_DIR) + "/content/lessons' --res '";
-    ASSERT_EQ(run(src + a.path().string() + "'").status, 0);
-    ASSERT_EQ(run(src + b.path().string() + "'").status, 0);
+    ASSERT_EQ(run(src + a.path() + "'").status, 0);
+    ASSERT_EQ(run(src + b.path() + "'").status, 0);
     const std::vector<fs::path> files = filesUnder(a.path());
     ASSERT_EQ(files, filesUnder(b.path()));
-    for (const fs::path& rel : files) EXPECT_TRUE(readFile(a.path() / rel) == readFile(b.path() / rel)) << rel;
+    for (const fs::path& rel : files) EXPECT_TRUE(readFile(fs::path(a.path()) / rel) == readFile(fs::path(b.path()) / rel)) << rel;
 }
 
 }  // namespace

@@ -23,13 +23,13 @@ namespace {
 const fs::path kRes = fs::path(DS_SOURCE_DIR) / "res";
 
 using testsupport::ProgramRun;
-using testsupport::readWhole;
+using testsupport::readFile;
 
 // The trace points of every step of a lesson, read from its data.plist.
 std::vector<std::vector<eng::Vec2>> tracePoints(const std::string& lessonPath) {
     eng::Value root;
     std::string why;
-    EXPECT_TRUE(eng::plist::parse(readWhole(kRes / lessonPath / "data.plist"), root, &why)) << why;
+    EXPECT_TRUE(eng::plist::parse(readFile(kRes / lessonPath / "data.plist"), root, &why)) << why;
     std::vector<std::vector<eng::Vec2>> steps;
     if (!root.getMap()) return steps;
     for (size_t i = 1; root.getMap()->count(std::to_string(i)); ++i) {

@@ -8,6 +8,7 @@
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
 #include "shell/loading_layer.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -32,18 +33,13 @@ TEST(NativeInitHook, LogsUnderMainAndMakesOneAppShell) {
     }
 }
 
-class StartUp : public ::testing::Test {
+class StartUp : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        eng::Director::reset();
-        eng::FileUtils::reset();
+        EngineTest::SetUp();
         drawing_school_native_init(nullptr);
         app = dynamic_cast<AppShell*>(eng::Application::getInstance());
         ASSERT_NE(app, nullptr);
-    }
-    void TearDown() override {
-        eng::Director::reset();
-        eng::FileUtils::reset();
     }
     eng::Director* director() { return eng::Director::getInstance(); }
     AppShell* app = nullptr;

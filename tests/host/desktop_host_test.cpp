@@ -12,25 +12,21 @@
 #include "engine/io/file_utils.h"
 #include "engine/scene/director.h"
 #include "shell/loading_layer.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
 
-class DesktopHostTest : public ::testing::Test {
+class DesktopHostTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        eng::Director::reset();
-        eng::FileUtils::reset();
-        dataDir = std::filesystem::temp_directory_path() / ("ds-desktop-" + std::to_string(::getpid()));
+        EngineTest::SetUp();
         host::DesktopSettings s;
-        s.dataDir = dataDir.string();
+        s.dataDir = dataDir.path();
         ASSERT_TRUE(host.open(s));
         ASSERT_NE(host.window(), nullptr);
-    }
-    void TearDown() override {
-        eng::Director::reset();
-        std::filesystem::remove_all(dataDir);
     }
 
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
@@ -59,7 +55,7 @@ protected:
     }
     bool step() { return host.step(1.0f / 60); }
 
-    std::filesystem::path dataDir;
+    testsupport::TempDir dataDir;
     host::DesktopHost host;
 };
 
@@ -76,7 +72,7 @@ TEST_F(DesktopHostTest, StartsTheGameInAWindowOfTheDesignSize) {
     EXPECT_EQ(d->getFrame().width, 1136);
     EXPECT_EQ(d->getFrame().height, 640);
     EXPECT_EQ(d->getOpenGLView()->getFrameSize(), eng::Size(1136, 640));
-    EXPECT_EQ(eng::FileUtils::getInstance()->getWritablePath(), dataDir.string() + "/");
+    EXPECT_EQ(eng::FileUtils::getInstance()->getWritablePath(), dataDir.path() + "/");
 }
 
 TEST_F(DesktopHostTest, ResizedWindowKeepsMappingClicksToTheDesignCanvas) {

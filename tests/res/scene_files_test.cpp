@@ -20,6 +20,7 @@
 #include "engine/studio/timeline.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
+#include "tests/support/engine_fixture.h"
 
 using namespace eng;
 
@@ -100,13 +101,10 @@ void collectEmpty(Node* n, const std::string& at, std::vector<std::string>& out)
     for (const auto& c : n->getChildren()) collectEmpty(c.get(), at + "/" + c->getName(), out);
 }
 
-class ResTest : public ::testing::Test {
+class ResTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        Director::reset();
-        FileUtils::reset();
-        TextureCache::reset();
-        SpriteFrameCache::reset();
+        EngineTest::SetUp();
         FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
         previous = setLogSink([this](LogLevel level, const std::string& tag, const std::string& line) {
             if (level != LogLevel::Debug) problems.push_back(tag + ": " + line);
@@ -114,10 +112,7 @@ protected:
     }
     void TearDown() override {
         setLogSink(previous);
-        SpriteFrameCache::reset();
-        TextureCache::reset();
-        FileUtils::reset();
-        Director::reset();
+        EngineTest::TearDown();
     }
     std::string problemText() const {
         std::string s;

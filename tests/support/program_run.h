@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -22,13 +22,6 @@ struct ProgramRun {
     int status = -1;  // exit code; -1 when it could not start or did not exit normally
     std::string out, err;
 };
-
-inline std::string readWhole(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // args[0] is the program's path; its stdout and stderr are kept in
 // <scratch>/stdout and <scratch>/stderr.
@@ -54,8 +47,8 @@ inline ProgramRun runProgram(std::vector<std::string> args, const std::filesyste
     int raw = 0;
     waitpid(pid, &raw, 0);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readWhole(outPath);
-    r.err = readWhole(errPath);
+    r.out = readFile(outPath);
+    r.err = readFile(errPath);
     return r;
 }
 

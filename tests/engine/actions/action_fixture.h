@@ -9,21 +9,17 @@
 #include "engine/actions/actions.h"
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
+#include "tests/support/engine_fixture.h"
 
 namespace eng::test {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class RunningScene : public ::testing::Test {
+class RunningScene : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        Director::reset();
-        scene = Scene::create();
-        Director::getInstance()->runWithScene(scene);
-    }
-    void TearDown() override {
-        scene.reset();
-        Director::reset();
+        EngineTest::SetUp();
+        runScene();
     }
     // Frames are numbered from 1; `frame` is the number of the frame being run.
     void tick(float dt = kFrame) {
@@ -42,7 +38,6 @@ protected:
     ActionManager* actions() { return Director::getInstance()->getActionManager(); }
     Scheduler* scheduler() { return Director::getInstance()->getScheduler(); }
 
-    RefPtr<Scene> scene;
     int frame = 0;
 };
 

@@ -196,6 +196,7 @@ TEST_F(ActionManagerRules, AnActionAlreadyRunningIsNotAddedTwice) {
     auto node = addNode();
     auto move = MoveBy::create(1, {60, 0});
     node->runAction(move);
+    testsupport::expectErrorLine("ActionManager: addAction: MoveBy is already running", 1);
     node->runAction(move);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
 }

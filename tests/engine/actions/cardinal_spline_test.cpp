@@ -74,8 +74,7 @@ TEST_F(SplineAction, AnOutsideMoveShiftsTheRestOfTheCurve) {
 }
 
 TEST_F(SplineAction, FewerThanTwoPointsLeaveTheNodeWhereItIs) {
-    std::vector<std::string> lines;
-    auto old = setLogSink([&](LogLevel, const std::string&, const std::string& l) { lines.push_back(l); });
+    testsupport::expectErrorLine("control point(s), no curve; the node stays where it is", 2);
     for (const auto& pts : {std::vector<Vec2>{}, std::vector<Vec2>{{300, 300}}}) {
         SCOPED_TRACE(pts.size());
         auto node = addNode({7, 8});
@@ -84,8 +83,6 @@ TEST_F(SplineAction, FewerThanTwoPointsLeaveTheNodeWhereItIs) {
         EXPECT_EQ(node->getPosition(), Vec2(7, 8));
         EXPECT_EQ(node->getNumberOfRunningActions(), 0u) << "it still ends after its duration";
     }
-    setLogSink(old);
-    EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST_F(SplineAction, ReverseFollowsThePointsBackwards) {

@@ -44,6 +44,10 @@ TEST_F(Composition, CallbacksOnlyAndSingleActionSequences) {
 }
 
 TEST_F(Composition, SequenceWithNothingToRunIsNull) {
+    testsupport::expectErrorLine("Action: Sequence: no actions given", 1);
+    testsupport::expectErrorLine("Action: Sequence: action 2 of 2 is missing", 1);
+    testsupport::expectErrorLine("Action: Spawn: no actions given", 1);
+    testsupport::expectErrorLine("Action: RepeatForever: no action given", 1);
     EXPECT_FALSE(Sequence::create(std::vector<RefPtr<FiniteTimeAction>>{}));
     EXPECT_FALSE(Sequence::create(MoveBy::create(1, {}), RefPtr<MoveBy>()));
     EXPECT_FALSE(Spawn::create(std::vector<RefPtr<FiniteTimeAction>>{}));

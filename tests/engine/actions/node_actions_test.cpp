@@ -53,17 +53,14 @@ TEST_F(NodeActions, ScaleByMultipliesTheStartingScale) {
 }
 
 TEST_F(NodeActions, ScaleByZeroReversesToNothing) {
-    std::vector<std::string> lines;
-    auto old = setLogSink([&](LogLevel, const std::string&, const std::string& l) { lines.push_back(l); });
+    testsupport::expectErrorLine("ScaleBy: a factor of 0 has no reverse; using 1 for it", 1);
     auto back = refCast<ScaleBy>(ScaleBy::create(1, 0)->reverse());
-    setLogSink(old);
     ASSERT_TRUE(back);
     auto node = addNode();
     node->setScale(2);
     node->runAction(back);
     ticks(61);
     EXPECT_EQ(node->getScaleX(), 2);
-    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(NodeActions, JumpHopsAndLands) {

@@ -15,9 +15,9 @@ class AudioTest : public FurnitureTest {
 protected:
     void SetUp() override {
         FurnitureTest::SetUp();
-        assets.bytes("sounds/half.wav", makeWav(0.5));
-        assets.bytes("sounds/jingle.mp3", makeMp3(100));  // 100 * 1152 / 44100 = 2.612 s
-        assets.text("sounds/noise.bin", "not a sound at all");
+        assets.write("sounds/half.wav", makeWav(0.5));
+        assets.write("sounds/jingle.mp3", makeMp3(100));  // 100 * 1152 / 44100 = 2.612 s
+        assets.write("sounds/noise.bin", "not a sound at all");
         audio = AudioEngine::getInstance();
         headless = dynamic_cast<HeadlessAudioBackend*>(audio->getBackend());
         ASSERT_NE(headless, nullptr) << "headless is the default backend";
@@ -30,18 +30,18 @@ protected:
 };
 
 TEST_F(AudioTest, DurationsAreReadFromWavHeadersAndMp3Frames) {
-    EXPECT_NEAR(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/half.wav")), 0.5, 1e-3);
-    EXPECT_NEAR(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/jingle.mp3")), 100 * 1152 / 44100.0,
+    EXPECT_NEAR(HeadlessAudioBackend::readDurationSeconds(assets / "sounds/half.wav"), 0.5, 1e-3);
+    EXPECT_NEAR(HeadlessAudioBackend::readDurationSeconds(assets / "sounds/jingle.mp3"), 100 * 1152 / 44100.0,
                 1e-6);
-    EXPECT_LT(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/noise.bin")), 0);
-    EXPECT_LT(HeadlessAudioBackend::readDurationSeconds(assets.full("sounds/none.wav")), 0);
+    EXPECT_LT(HeadlessAudioBackend::readDurationSeconds(assets / "sounds/noise.bin"), 0);
+    EXPECT_LT(HeadlessAudioBackend::readDurationSeconds(assets / "sounds/none.wav"), 0);
 }
 
 TEST_F(AudioTest, BackgroundMusicLoopsAtItsVolumeUntilStopped) {
     EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 1.0f);
     audio->playBackgroundMusic("sounds/jingle.mp3", true);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
-    EXPECT_EQ(headless->music().path, assets.full("sounds/jingle.mp3"));
+    EXPECT_EQ(headless->music().path, assets / "sounds/jingle.mp3");
     EXPECT_TRUE(headless->music().loop);
 
     const std::vector<std::pair<float, float>> volumes = {{0.25f, 0.25f}, {0.0f, 0.0f}, {1.7f, 1.0f}, {-2.0f, 0.0f}};
@@ -67,7 +67,7 @@ TEST_F(AudioTest, EffectKeepsItsParametersAndFollowsTheEffectsVolume) {
     ASSERT_NE(id, 0u);
     const auto* e = headless->effect(id);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->path, assets.full("sounds/jingle.mp3"));
+    EXPECT_EQ(e->path, assets / "sounds/jingle.mp3");
     EXPECT_FALSE(e->loop);
     EXPECT_FLOAT_EQ(e->pan, -0.5f);
     EXPECT_FLOAT_EQ(e->volume, 0.5f) << "gain times the effects volume";
@@ -138,9 +138,9 @@ TEST_F(AudioTest, MissingFilesPlayNothingAndAreLogged) {
     audio->preloadEffect("sounds/missing-too.wav");
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
     EXPECT_TRUE(headless->effects().empty());
-    EXPECT_EQ(logged({"sounds/missing.mp3", "not found"}), 1u) << allLog();
-    EXPECT_EQ(logged({"sounds/missing-music.mp3", "not found"}), 1u);
-    EXPECT_EQ(logged({"sounds/missing-too.wav", "not found"}), 1u);
+    EXPECT_EQ(logs.count({"sounds/missing.mp3", "not found"}), 1u) << logs.dump();
+    EXPECT_EQ(logs.count({"sounds/missing-music.mp3", "not found"}), 1u);
+    EXPECT_EQ(logs.count({"sounds/missing-too.wav", "not found"}), 1u);
     // Calls with the "not played" id are harmless.
     audio->stopEffect(0);
     audio->pauseEffect(0);

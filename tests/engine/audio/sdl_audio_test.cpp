@@ -20,8 +20,8 @@ class SdlAudioTest : public FurnitureTest {
 protected:
     void SetUp() override {
         FurnitureTest::SetUp();
-        assets.bytes("sounds/tone.wav", makeWav(0.3));
-        diskFile = assets.full("mixed.raw");
+        assets.write("sounds/tone.wav", makeWav(0.3));
+        diskFile = assets / "mixed.raw";
         // Set before SDL's audio starts; the test runner's default is "dummy".
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
@@ -46,14 +46,14 @@ protected:
 
 TEST_F(SdlAudioTest, EffectSamplesReachTheDevice) {
     auto backend = createSdlAudioBackend();
-    ASSERT_TRUE(backend) << allLog();
+    ASSERT_TRUE(backend) << logs.dump();
     EXPECT_STREQ(backend->name(), "sdl2_mixer");
-    EXPECT_EQ(logged({"driver \"disk\""}), 1u) << allLog();
+    EXPECT_EQ(logs.count({"driver \"disk\""}), 1u) << logs.dump();
     AudioEngine* audio = AudioEngine::getInstance();
     audio->setBackend(std::move(backend));
 
     unsigned id = audio->playEffect("sounds/tone.wav", false, 1.0f, 0.0f, 1.0f);
-    ASSERT_NE(id, 0u) << allLog();
+    ASSERT_NE(id, 0u) << logs.dump();
     EXPECT_TRUE(audio->isEffectActive(id));
     waitSeconds(0.8);
     EXPECT_FALSE(audio->isEffectActive(id)) << "a 0.3 s sound is over after 0.8 s";
@@ -65,11 +65,11 @@ TEST_F(SdlAudioTest, EffectSamplesReachTheDevice) {
 TEST_F(SdlAudioTest, TheGamesMp3ClickReachesTheDevice) {
     FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
     auto backend = createSdlAudioBackend();
-    ASSERT_TRUE(backend) << allLog();
+    ASSERT_TRUE(backend) << logs.dump();
     AudioEngine* audio = AudioEngine::getInstance();
     audio->setBackend(std::move(backend));
     unsigned id = audio->playEffect("sounds/btn.mp3");
-    ASSERT_NE(id, 0u) << allLog();
+    ASSERT_NE(id, 0u) << logs.dump();
     waitSeconds(0.5);
     EXPECT_FALSE(audio->isEffectActive(id)) << "the 0.09 s click is over";
     AudioEngine::reset();
@@ -78,7 +78,7 @@ TEST_F(SdlAudioTest, TheGamesMp3ClickReachesTheDevice) {
 
 TEST_F(SdlAudioTest, SilencedPausedAndStoppedEffects) {
     auto backend = createSdlAudioBackend();
-    ASSERT_TRUE(backend) << allLog();
+    ASSERT_TRUE(backend) << logs.dump();
     AudioEngine* audio = AudioEngine::getInstance();
     audio->setBackend(std::move(backend));
 

@@ -167,14 +167,16 @@ TEST_F(MotionStreakTest, TintAndTheParentTransformApply) {
 }
 
 TEST_F(MotionStreakTest, RefusesWhatItCannotDraw) {
-    auto quiet = setLogSink([](LogLevel, const std::string&, const std::string&) {});
+    testsupport::expectErrorLine("TextureCache: cannot load picture 'no/such/picture.png'", 1);
+    testsupport::expectErrorLine("MotionStreak: no streak: picture \"no/such/picture.png\" cannot be loaded", 1);
+    testsupport::expectErrorLine("MotionStreak: no streak: no texture given", 1);
+    testsupport::expectErrorLine("(need fade > 0, segment >= 0, width > 0)", 4);
     EXPECT_FALSE(MotionStreak::create(0.3f, 1, 20, Color3B::white(), "no/such/picture.png"));
     EXPECT_FALSE(MotionStreak::create(0.3f, 1, 20, Color3B::white(), RefPtr<Texture2D>()));
     EXPECT_FALSE(MotionStreak::create(0.0f, 1, 20, Color3B::white(), whiteTexture()));
     EXPECT_FALSE(MotionStreak::create(0.3f, -1, 20, Color3B::white(), whiteTexture()));
     EXPECT_FALSE(MotionStreak::create(0.3f, 1, 0, Color3B::white(), whiteTexture()));
     EXPECT_FALSE(MotionStreak::create(NAN, 1, 20, Color3B::white(), whiteTexture()));
-    setLogSink(quiet);
 }
 
 // The primitive under the streak: a strip composited in one pass.

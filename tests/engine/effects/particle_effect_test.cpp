@@ -14,6 +14,8 @@
 #include "engine/io/file_utils.h"
 #include "engine/scene/particle_effect.h"
 #include "tests/engine/scene/scene_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using namespace eng;
 using namespace scenetest;
@@ -26,45 +28,19 @@ std::string plistOf(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body + "</dict></plist>\n";
 }
 
-class LogCapture {
-public:
-    LogCapture() {
-        old_ = setLogSink([this](LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { setLogSink(old_); }
-    bool any(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    LogSink old_;
-};
+using testsupport::LogCapture;
 
 class ParticleTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("ds-particles-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        FileUtils::reset();
-        FileUtils::getInstance()->addSearchPath(dir.string());
+        FileUtils::getInstance()->addSearchPath(dir.path());
         Image img(4, 4);
         for (auto& b : img.pixels) b = 255;
-        ASSERT_TRUE(codec::savePng(img, (dir / "dot.png").string()));
-    }
-    void TearDown() override {
-        FileUtils::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        SceneTest::TearDown();
+        ASSERT_TRUE(codec::savePng(img, dir / "dot.png"));
     }
     std::string write(const std::string& name, const std::string& body) {
-        std::ofstream((dir / name).string()) << plistOf(body);
+        dir.write(name, plistOf(body));
         return name;
     }
     // One still, opaque particle type: easy to see and to count.
@@ -85,7 +61,7 @@ protected:
     void tick(int frames = 1) {
         for (int i = 0; i < frames; ++i) Director::getInstance()->tick(kFrame);
     }
-    std::filesystem::path dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(ParticleTest, ReadsTheDocumentedKeys) {
@@ -139,7 +115,7 @@ TEST_F(ParticleTest, BadFilesGiveNoEffectAndSayWhy) {
         EXPECT_FALSE(ParticleEffect::create(c.name)) << c.name;
         EXPECT_TRUE(log.any(c.logged)) << c.name;
     }
-    std::ofstream((dir / "broken.plist").string()) << "<plist><dict><key>texture</key>";
+    dir.write("broken.plist", "<plist><dict><key>texture</key>");
     LogCapture log;
     EXPECT_FALSE(ParticleEffect::create("broken.plist"));
     EXPECT_TRUE(log.any("broken.plist"));
@@ -173,7 +149,7 @@ TEST_F(ParticleTest, TheGamesSparkleFileLoads) {
     LogCapture log;
     RefPtr<ParticleEffect> e = ParticleEffect::create("particle.plist");
     ASSERT_TRUE(e);
-    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    EXPECT_TRUE(log.lines().empty()) << log.dump();
     EXPECT_GT(e->getConfig().durationSeconds, 0) << "the sparkle stops by itself";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Fixture shared by the input, widget, studio, audio and furniture tests: a
-// fresh scene driver and running scene, a temporary asset folder on the search
+// fresh engine and running scene, a temporary asset folder on the search
 // path with pictures made on the spot, touches, frames and captured log lines.
 #include <gtest/gtest.h>
 
@@ -18,27 +18,17 @@
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 namespace furniture_test {
 
 using namespace eng;
 
-class AssetDir {
+// The test's asset folder (on the search path) with solid pictures made on the spot.
+class AssetDir : public testsupport::TempDir {
 public:
-    AssetDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ds-furniture-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        const char* made = mkdtemp(buf.data());
-        path_ = made ? made : "";
-    }
-    ~AssetDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string full(const std::string& rel) const { return path_ + "/" + rel; }
-
     // A solid opaque picture of w x h pixels.
     void picture(const std::string& rel, int w, int h, Color4B c = {255, 255, 255, 255}) const {
         Image img(w, h);
@@ -48,24 +38,9 @@ public:
             img.pixels[i + 2] = c.b;
             img.pixels[i + 3] = c.a;
         }
-        makeParent(rel);
-        ASSERT_TRUE(codec::savePng(img, full(rel))) << rel;
+        std::filesystem::create_directories(std::filesystem::path(*this / rel).parent_path());
+        ASSERT_TRUE(codec::savePng(img, *this / rel)) << rel;
     }
-    void text(const std::string& rel, const std::string& content) const {
-        makeParent(rel);
-        std::ofstream(full(rel), std::ios::binary) << content;
-    }
-    void bytes(const std::string& rel, const std::vector<uint8_t>& data) const {
-        makeParent(rel);
-        std::ofstream out(full(rel), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    }
-
-private:
-    void makeParent(const std::string& rel) const {
-        std::filesystem::create_directories(std::filesystem::path(full(rel)).parent_path());
-    }
-    std::string path_;
 };
 
 // 16-bit stereo PCM WAV: `seconds` of a square wave (non-silent samples).
@@ -102,29 +77,12 @@ inline std::vector<uint8_t> makeMp3(int frames) {
     return d;
 }
 
-class FurnitureTest : public ::testing::Test {
+class FurnitureTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        Director::reset();
-        FileUtils::reset();
-        TextureCache::reset();
-        SpriteFrameCache::reset();
-        AudioEngine::reset();
+        EngineTest::SetUp();
         FileUtils::getInstance()->addSearchPath(assets.path());
-        previousSink = setLogSink([this](LogLevel level, const std::string& tag, const std::string& line) {
-            logLines.push_back(tag + ": " + line);
-        });
-        scene = Scene::create();
-        Director::getInstance()->runWithScene(scene);
-    }
-    void TearDown() override {
-        scene.reset();
-        Director::reset();
-        AudioEngine::reset();
-        TextureCache::reset();
-        SpriteFrameCache::reset();
-        FileUtils::reset();
-        setLogSink(previousSink);
+        runScene();
     }
 
     void touch(TouchPhase phase, float x, float y, int id = 0) {
@@ -137,26 +95,8 @@ protected:
     void frames(int n, float dt = 1.0f / 60) {
         for (int i = 0; i < n; ++i) Director::getInstance()->tick(dt);
     }
-    // Log lines containing every one of the given parts.
-    size_t logged(std::initializer_list<std::string> parts) const {
-        size_t n = 0;
-        for (const auto& l : logLines) {
-            bool all = true;
-            for (const auto& p : parts) all = all && l.find(p) != std::string::npos;
-            n += all;
-        }
-        return n;
-    }
-    std::string allLog() const {
-        std::string s;
-        for (const auto& l : logLines) s += l + "\n";
-        return s;
-    }
-
     AssetDir assets;
-    RefPtr<Scene> scene;
-    std::vector<std::string> logLines;
-    LogSink previousSink;
+    testsupport::LogCapture logs;  // every line, checked by the tests that provoke them
 };
 
 }  // namespace furniture_test

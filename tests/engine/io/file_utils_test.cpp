@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using eng::FileUtils;
-using iotest::LogCapture;
-using iotest::TempDir;
+using testsupport::LogCapture;
+using testsupport::TempDir;
 
 namespace {
 
-class FileUtilsTest : public ::testing::Test {
+class FileUtilsTest : public testsupport::IoTest {
 protected:
-    void SetUp() override { FileUtils::reset(); }
-    void TearDown() override { FileUtils::reset(); }
     FileUtils* fu() { return FileUtils::getInstance(); }
     TempDir tmp;
 };
@@ -153,11 +153,11 @@ TEST_F(FileUtilsTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
     const std::string first = "first version";
     const std::string second(100000, 'z');
     ASSERT_TRUE(fu()->writeFileAtomically(target, first.data(), first.size()));
-    EXPECT_EQ(iotest::readFile(target), first);
+    EXPECT_EQ(testsupport::readFile(target), first);
     ASSERT_TRUE(fu()->writeFileAtomically(target, second.data(), second.size()));
-    EXPECT_EQ(iotest::readFile(target), second);
+    EXPECT_EQ(testsupport::readFile(target), second);
     ASSERT_TRUE(fu()->writeFileAtomically(target, "", 0));
-    EXPECT_EQ(iotest::readFile(target), "");
+    EXPECT_EQ(testsupport::readFile(target), "");
     EXPECT_EQ(tmp.listNames(), std::vector<std::string>{"settings.plist"});
 }
 
@@ -181,7 +181,7 @@ TEST_F(FileUtilsTest, FailedAtomicWriteLeavesNothingBehind) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"adir", "keep.txt"}));
     EXPECT_TRUE(tmp.listNames("adir").empty());
-    EXPECT_EQ(iotest::readFile(old), "old");
+    EXPECT_EQ(testsupport::readFile(old), "old");
 }
 
 TEST_F(FileUtilsTest, ValueMapFromFile) {

@@ -6,14 +6,16 @@
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using eng::FileUtils;
 using eng::SpriteFrame;
 using eng::SpriteFrameCache;
 using eng::TextureCache;
-using iotest::LogCapture;
-using iotest::TempDir;
+using testsupport::LogCapture;
+using testsupport::TempDir;
 
 namespace {
 
@@ -35,21 +37,14 @@ std::string sheet(const std::string& frames, const std::string& texture) {
            "</string></dict></dict></plist>";
 }
 
-class SpriteFrameCacheTest : public ::testing::Test {
+class SpriteFrameCacheTest : public testsupport::IoTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        TextureCache::reset();
-        SpriteFrameCache::reset();
+        IoTest::SetUp();
         FileUtils::getInstance()->addSearchPath(tmp / "res");
         eng::Image img(40, 20);
         std::filesystem::create_directories(tmp / "res/sheets/pics");
         ASSERT_TRUE(eng::codec::savePng(img, tmp / "res/sheets/pics/sheet.png"));
-    }
-    void TearDown() override {
-        SpriteFrameCache::reset();
-        TextureCache::reset();
-        FileUtils::reset();
     }
     SpriteFrameCache* frames() { return SpriteFrameCache::getInstance(); }
     TempDir tmp;

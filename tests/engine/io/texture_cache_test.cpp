@@ -7,27 +7,24 @@
 
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using eng::FileUtils;
 using eng::RefPtr;
 using eng::Texture2D;
 using eng::TextureCache;
-using iotest::LogCapture;
-using iotest::TempDir;
+using testsupport::LogCapture;
+using testsupport::TempDir;
 
 namespace {
 
-class TextureCacheTest : public ::testing::Test {
+class TextureCacheTest : public testsupport::IoTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        TextureCache::reset();
+        IoTest::SetUp();
         FileUtils::getInstance()->addSearchPath(tmp / "res");
-    }
-    void TearDown() override {
-        TextureCache::reset();
-        FileUtils::reset();
     }
     TextureCache* cache() { return TextureCache::getInstance(); }
 

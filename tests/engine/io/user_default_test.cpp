@@ -4,33 +4,30 @@
 
 #include "engine/io/file_utils.h"
 #include "engine/io/plist.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using eng::UserDefault;
 using eng::Value;
 using eng::ValueMap;
-using iotest::LogCapture;
-using iotest::TempDir;
+using testsupport::LogCapture;
+using testsupport::TempDir;
 
 namespace {
 
-class UserDefaultTest : public ::testing::Test {
+class UserDefaultTest : public testsupport::IoTest {
 protected:
     void SetUp() override {
-        eng::FileUtils::reset();
+        IoTest::SetUp();
         eng::FileUtils::getInstance()->setWritablePath(tmp.path());
-        UserDefault::reset();
-    }
-    void TearDown() override {
-        UserDefault::reset();
-        eng::FileUtils::reset();
     }
     UserDefault* ud() { return UserDefault::getInstance(); }
     // What is on disk, read independently of UserDefault.
     ValueMap onDisk() {
         Value v;
         std::string error;
-        EXPECT_TRUE(eng::plist::parse(iotest::readFile(tmp / "settings.plist"), v, &error)) << error;
+        EXPECT_TRUE(eng::plist::parse(testsupport::readFile(tmp / "settings.plist"), v, &error)) << error;
         return v.getMap() ? *v.getMap() : ValueMap{};
     }
     TempDir tmp;

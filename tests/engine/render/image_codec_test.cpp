@@ -1,7 +1,6 @@
 // PNG/JPEG decoding against libspng as an independent reader, encode round
 // trips, torn and corrupt files, and the atomic save.
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -13,6 +12,8 @@
 
 #include "engine/io/image_codec.h"
 #include "render_test_util.h"
+#include "tests/support/log_guard.h"
+#include "tests/support/png_builder.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -28,76 +29,31 @@ using namespace eng;
 using namespace rendertest;
 namespace fs = std::filesystem;
 
-void be32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
-    be32(out, uint32_t(body.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), body.begin(), body.end());
-    be32(out, libdeflate_crc32(0, out.data() + start, body.size() + 4));
-}
-
-uint8_t paethPredict(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// A small PNG writer of its own, so the decoder is checked on files it did
-// not make: any colour type, chosen filter per row, IDAT split in pieces.
+// The decoder is checked on files it did not make: any colour type, a chosen
+// filter per row, IDAT split in pieces, an ancillary chunk to skip.
 struct PngSpec {
     PngSpec(int w_, int h_, int colorType_, int depth_ = 8) : w(w_), h(h_), colorType(colorType_), depth(depth_) {}
     int w, h, colorType, depth;
     std::vector<uint8_t> pixels;  // unfiltered rows, packed as the format says
-    std::function<int(int)> filterOfRow = [](int) { return 0; };
+    testsupport::RowFilter filterOfRow = [](int) { return 0; };
     std::vector<uint8_t> plte, trns;
     size_t idatPiece = 1 << 30;
-    int bytesPerPixel() const {
-        static const int ch[7] = {1, 0, 3, 1, 2, 0, 4};
-        return std::max(1, ch[colorType] * depth / 8);
-    }
-    size_t rowBytes() const {
-        static const int ch[7] = {1, 0, 3, 1, 2, 0, 4};
-        return (size_t(w) * ch[colorType] * depth + 7) / 8;
-    }
+    size_t rowBytes() const { return testsupport::pngRowBytes(w, colorType, depth); }
 };
 
 std::vector<uint8_t> writePng(const PngSpec& s) {
-    const size_t rb = s.rowBytes();
-    const int bpp = s.bytesPerPixel();
-    std::vector<uint8_t> raw;
-    std::vector<uint8_t> zero(rb, 0);
-    for (int y = 0; y < s.h; ++y) {
-        const uint8_t* cur = s.pixels.data() + rb * y;
-        const uint8_t* prev = y ? s.pixels.data() + rb * (y - 1) : zero.data();
-        int f = s.filterOfRow(y);
-        raw.push_back(uint8_t(f));
-        for (size_t i = 0; i < rb; ++i) {
-            int a = i >= size_t(bpp) ? cur[i - bpp] : 0, b = prev[i], c = i >= size_t(bpp) ? prev[i - bpp] : 0;
-            int pred = f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : f == 4 ? paethPredict(a, b, c) : 0;
-            raw.push_back(uint8_t(cur[i] - pred));
-        }
-    }
-    libdeflate_compressor* comp = libdeflate_alloc_compressor(6);
-    std::vector<uint8_t> z(libdeflate_zlib_compress_bound(comp, raw.size()));
-    z.resize(libdeflate_zlib_compress(comp, raw.data(), raw.size(), z.data(), z.size()));
-    libdeflate_free_compressor(comp);
-
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    be32(ihdr, uint32_t(s.w));
-    be32(ihdr, uint32_t(s.h));
-    ihdr.insert(ihdr.end(), {uint8_t(s.depth), uint8_t(s.colorType), 0, 0, 0});
-    chunk(out, "IHDR", ihdr);
-    chunk(out, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});  // ancillary: skipped
-    if (!s.plte.empty()) chunk(out, "PLTE", s.plte);
-    if (!s.trns.empty()) chunk(out, "tRNS", s.trns);
-    for (size_t pos = 0; pos < z.size(); pos += s.idatPiece)
-        chunk(out, "IDAT", std::vector<uint8_t>(z.begin() + pos, z.begin() + std::min(z.size(), pos + s.idatPiece)));
-    chunk(out, "IEND", {});
-    return out;
+    testsupport::PngParts p;
+    p.width = uint32_t(s.w);
+    p.height = uint32_t(s.h);
+    p.depth = uint8_t(s.depth);
+    p.colorType = uint8_t(s.colorType);
+    p.extraChunks = {{"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}}};
+    if (!s.plte.empty()) p.plte = s.plte;
+    if (!s.trns.empty()) p.trns = s.trns;
+    p.scanlines = testsupport::filterRows(s.pixels, s.rowBytes(), testsupport::pngBytesPerPixel(s.colorType, s.depth),
+                                          s.h, s.filterOfRow);
+    p.idatPiece = s.idatPiece;
+    return testsupport::buildPng(p);
 }
 
 // libspng's reading, premultiplied with the plain formula.
@@ -220,6 +176,8 @@ TEST(Encode, WritesStraightAlphaWithRounding) {
 }
 
 TEST(Encode, RejectsAnEmptyImage) {
+    testsupport::expectErrorLine("codec: cannot encode PNG: bad image 0 x 0", 1);
+    testsupport::expectErrorLine("codec: cannot encode PNG: bad image 4 x 4", 1);
     std::vector<uint8_t> png;
     EXPECT_FALSE(codec::encodePng(Image(), png));
     Image broken(4, 4);
@@ -255,16 +213,11 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
     std::vector<uint8_t> png;
     ASSERT_TRUE(codec::encodePng(noise(40, 30, 8, false), png));
     const size_t idatData = 8 + 25 + 8;  // signature, IHDR chunk, IDAT length and type
-    auto fixCrc = [](std::vector<uint8_t> v, size_t chunkStart) {
-        uint32_t len = uint32_t(v[chunkStart]) << 24 | v[chunkStart + 1] << 16 | v[chunkStart + 2] << 8 | v[chunkStart + 3];
-        uint32_t crc = libdeflate_crc32(0, v.data() + chunkStart + 4, len + 4);
-        for (int i = 0; i < 4; ++i) v[chunkStart + 8 + len + i] = uint8_t(crc >> (24 - 8 * i));
-        return v;
-    };
     auto with = [&](size_t at, uint8_t value, bool crc) {
         auto v = png;
         v[at] = value;
-        return crc ? fixCrc(v, at < 33 ? 8 : 33) : v;
+        if (crc) testsupport::repairPngCrcs(v);
+        return v;
     };
     auto cut = [&](size_t n) { return std::vector<uint8_t>(png.begin(), png.begin() + std::min(n, png.size())); };
     PngSpec badFilter{3, 2, 6};
@@ -393,6 +346,10 @@ TEST_F(SaveTest, FailuresLeaveNothingBehind) {
     const std::string path = (dir / "keep.png").string();
     ASSERT_TRUE(codec::savePng(noise(8, 8, 1, true), path));
     const auto size = fs::file_size(path);
+    // The encoder says why, the writer what it gave up.
+    testsupport::expectErrorLine("codec: cannot encode PNG: bad image 0 x 0", 1);
+    testsupport::expectErrorLine("keep.png: encoding failed", 1);
+    testsupport::expectErrorLine("missing/x.png: No such file or directory", 1);
     EXPECT_FALSE(codec::savePng(Image(), path));
     EXPECT_EQ(fs::file_size(path), size);
     EXPECT_FALSE(codec::savePng(noise(8, 8, 1, true), (dir / "missing" / "x.png").string()));

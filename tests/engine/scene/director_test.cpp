@@ -13,17 +13,17 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "scene_fixture.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_guard.h"
 
 using namespace eng;
 using namespace scenetest;
 
 namespace {
 
-class DirectorTest : public ::testing::Test {
+class DirectorTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override { Director::reset(); }
-    void TearDown() override { Director::reset(); }
     Director* d() { return Director::getInstance(); }
 };
 
@@ -184,10 +184,9 @@ TEST_F(DirectorTest, ResetTearsDownTheRunningScene) {
 // Nothing in the game delivers background loads itself: the tick must, on
 // the main thread, also for a picture that cannot be loaded.
 TEST_F(DirectorTest, TickDeliversBackgroundLoadsOnTheMainThread) {
-    iotest::TempDir tmp;
-    TextureCache::reset();
-    FileUtils::reset();
+    testsupport::TempDir tmp;
     FileUtils::getInstance()->addSearchPath(tmp.path());
+    testsupport::expectErrorLine("cannot load picture 'missing.png'");
     ASSERT_TRUE(codec::savePng(solidTexture(3, 5, kGreen)->getImage(), tmp / "a.png"));
     struct Arrival {
         std::string name;
@@ -200,7 +199,6 @@ TEST_F(DirectorTest, TickDeliversBackgroundLoadsOnTheMainThread) {
             arrived.push_back({name, RefPtr<Texture2D>(t), std::this_thread::get_id()});
         });
     }
-    iotest::LogCapture quiet;
     TextureCache::getInstance()->waitForBackgroundLoads();
     EXPECT_TRUE(arrived.empty());
     d()->runWithScene(Scene::create());
@@ -210,8 +208,6 @@ TEST_F(DirectorTest, TickDeliversBackgroundLoadsOnTheMainThread) {
         EXPECT_EQ(a.thread, std::this_thread::get_id()) << a.name;
         EXPECT_EQ(bool(a.texture), a.name == "a.png") << a.name;
     }
-    TextureCache::reset();
-    FileUtils::reset();
 }
 
 }  // namespace

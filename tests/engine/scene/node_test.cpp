@@ -11,6 +11,8 @@
 #include "engine/scene/draw_context.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/log_guard.h"
 
 using namespace eng;
 
@@ -28,11 +30,7 @@ struct TransformCase {
     Rect bbox;      // bounding box in the parent
 };
 
-class NodeTransform : public ::testing::TestWithParam<TransformCase> {
-protected:
-    void SetUp() override { Director::reset(); }
-    void TearDown() override { Director::reset(); }
-};
+class NodeTransform : public testsupport::EngineTest, public ::testing::WithParamInterface<TransformCase> {};
 
 TEST_P(NodeTransform, MapsPointsAndBoundingBoxIntoParent) {
     const TransformCase& c = GetParam();
@@ -93,11 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"scale then turn", {10, 10}, {0, 0}, {0, 0}, 2, 1, 90, false,
                       {1, 0}, {0, -2}, {0, -20, 10, 20}}));
 
-class NodeTree : public ::testing::Test {
-protected:
-    void SetUp() override { Director::reset(); }
-    void TearDown() override { Director::reset(); }
-};
+class NodeTree : public testsupport::EngineTest {};
 
 TEST_F(NodeTree, ConvertsBetweenNestedSpaces) {
     RefPtr<Node> parent = Node::create();
@@ -156,7 +150,12 @@ TEST_F(NodeTree, KeepsChildrenInZOrderThenArrival) {
     EXPECT_NE(root->getChildByName("n"), nullptr);
 }
 
+// Each refusal is one line naming both nodes.
 TEST_F(NodeTree, RefusesBadAdds) {
+    testsupport::expectErrorLine("Node: addChild: node \"c\" already has a parent", 1);
+    testsupport::expectErrorLine("Node: addChild: node \"\" is an ancestor of \"c\"", 1);
+    testsupport::expectErrorLine("Node: addChild: no node given (to \"\")", 1);
+    testsupport::expectErrorLine("Node: addChild: node \"\" cannot be its own child", 1);
     RefPtr<Node> root = Node::create();
     RefPtr<Node> child = named("c");
     root->addChild(child);

@@ -1,19 +1,14 @@
 #pragma once
-// Shared fixture of the scene tests: a fresh scene driver per test, pictures
-// made in memory, and pixel checks on the rendered frame. When a test fails,
-// the frame is written as a PNG so a person can look at it.
+// Shared fixture of the scene tests: a fresh engine and a running scene per
+// test, pictures made in memory, and pixel checks on the rendered frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
-#include "engine/io/texture_cache.h"
-#include "engine/scene/director.h"
-#include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
-#include "tests/support/frame_dump.h"
+#include "tests/support/engine_fixture.h"
 
 namespace scenetest {
 
@@ -56,19 +51,11 @@ inline std::string str(Color4B c) {
            std::to_string(c.a) + ")";
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        Director::reset();
-        TextureCache::reset();
-        scene = Scene::create();
-        Director::getInstance()->runWithScene(scene);
-    }
-    void TearDown() override {
-        if (HasFailure()) saveFrame();
-        scene.reset();
-        Director::reset();
-        TextureCache::reset();
+        EngineTest::SetUp();
+        runScene();
     }
 
     const Image& render() {
@@ -93,10 +80,6 @@ protected:
         return ::testing::AssertionFailure() << "pixel at design (" << x << ", " << y << ") is " << str(got)
                                              << ", expected " << str(want) << " +-" << tolerance;
     }
-
-    void saveFrame() const { testsupport::saveFrame(); }
-
-    RefPtr<Scene> scene;
 };
 
 }  // namespace scenetest

@@ -6,6 +6,8 @@
 
 #include "engine/base/log.h"
 #include "scene_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_guard.h"
 
 using namespace eng;
 using namespace scenetest;
@@ -208,29 +210,20 @@ class SpriteFiles : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        dir = std::filesystem::path(DS_BINARY_DIR) / "scene-test-pictures";
-        std::filesystem::create_directories(dir);
-        FileUtils::reset();
-        FileUtils::getInstance()->addSearchPath(dir.string());
-        ASSERT_TRUE(codec::savePng(solidTexture(30, 10, kRed)->getImage(), (dir / "wide.png").string()));
-        ASSERT_TRUE(codec::savePng(solidTexture(8, 16, kBlue)->getImage(), (dir / "tall.png").string()));
+        FileUtils::getInstance()->addSearchPath(dir.path());
+        ASSERT_TRUE(codec::savePng(solidTexture(30, 10, kRed)->getImage(), dir / "wide.png"));
+        ASSERT_TRUE(codec::savePng(solidTexture(8, 16, kBlue)->getImage(), dir / "tall.png"));
     }
-    void TearDown() override {
-        setLogSink({});
-        FileUtils::reset();
-        SceneTest::TearDown();
-    }
-    std::filesystem::path dir;
+    testsupport::TempDir dir;
 };
 
 TEST_F(SpriteFiles, MissingPictureYieldsNoSpriteAndALogLineNamingIt) {
-    std::vector<std::string> lines;
-    setLogSink([&](LogLevel, const std::string&, const std::string& line) { lines.push_back(line); });
+    // The cache says why, the sprite what it did about it.
+    testsupport::expectErrorLine("TextureCache: cannot load picture 'nowhere/missing-picture.png'", 1);
+    testsupport::expectErrorLine("Sprite: no sprite: cannot load picture \"nowhere/missing-picture.png\"", 1);
+    testsupport::expectErrorLine("Sprite: no sprite: no sprite frame named \"no-such-frame\"", 1);
     RefPtr<Sprite> s = Sprite::create("nowhere/missing-picture.png");
     EXPECT_FALSE(s);
-    bool named = false;
-    for (auto& l : lines) named = named || l.find("nowhere/missing-picture.png") != std::string::npos;
-    EXPECT_TRUE(named);
     EXPECT_FALSE(Sprite::createWithSpriteFrameName("no-such-frame"));
 }
 
@@ -246,6 +239,8 @@ TEST_F(SpriteFiles, ChangingThePictureChangesContentSize) {
     EXPECT_TRUE(pixelNear(100.5f, 107.5f, kBlue));
     EXPECT_TRUE(pixelNear(110.5f, 100.5f, kBlack)) << "nothing of the old, wider picture";
 
+    testsupport::expectErrorLine("TextureCache: cannot load picture 'missing.png'", 1);
+    testsupport::expectErrorLine("Sprite: picture kept: cannot load picture \"missing.png\"", 1);
     EXPECT_FALSE(s->setTexture("missing.png"));
     EXPECT_EQ(s->getContentSize(), Size(8, 16)) << "a failed change keeps the picture";
 }
@@ -268,7 +263,6 @@ TEST_F(SpriteFiles, SpriteFrameShowsItsRectangle) {
     EXPECT_TRUE(pixelNear(108.5f, 108.5f, kGreen));
     EXPECT_TRUE(pixelNear(191.5f, 91.5f, kGreen));
     EXPECT_TRUE(pixelNear(111.5f, 100.5f, kBlack));
-    SpriteFrameCache::reset();
 }
 
 TEST_F(SpriteRender, EmptySpriteDrawsNothing) {

@@ -46,7 +46,7 @@ const char* kFixture = R"({
 })";
 
 TEST_F(SceneFileTest, FixtureBuildsTheTreeItDescribes) {
-    assets.text("scene/Fixture.csb", kFixture);
+    assets.write("scene/Fixture.csb", kFixture);
     RefPtr<Node> root = loadSceneFile("scene/Fixture.csb");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->getName(), "Root");
@@ -107,14 +107,14 @@ TEST_F(SceneFileTest, FixtureBuildsTheTreeItDescribes) {
     EXPECT_FLOAT_EQ(tinted->getGlobalZOrder(), 4.5f);
 
     EXPECT_EQ(findNodeByName(root.get(), "size"), size);
-    EXPECT_EQ(logged({"Fixture.csb"}), 0u) << allLog();
+    EXPECT_EQ(logs.count({"Fixture.csb"}), 0u) << logs.dump();
 }
 
 TEST_F(SceneFileTest, SpriteFramePicturesAndSheetsNamedInTheFile) {
     Image sheet(32, 32);
     auto tex = makeRef<Texture2D>(std::move(sheet));
     SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::create(tex, {0, 0, 16, 8}), "logo.png");
-    assets.text("s.csb", R"({"root": {"children": [
+    assets.write("s.csb", R"({"root": {"children": [
         {"kind": "sprite", "name": "logo", "picture": {"frame": "logo.png"}},
         {"kind": "button", "name": "b", "normal": {"frame": "logo.png"}},
         {"kind": "sprite", "name": "missing", "picture": {"frame": "nope.png", "sheet": "sheets/none.plist"}}]}})");
@@ -123,7 +123,7 @@ TEST_F(SceneFileTest, SpriteFramePicturesAndSheetsNamedInTheFile) {
     EXPECT_EQ(root->getChildByName("logo")->getContentSize(), Size(16, 8));
     EXPECT_EQ(root->getChildByName("b")->getContentSize(), Size(16, 8));
     ASSERT_NE(root->getChildByName<Sprite>("missing"), nullptr);
-    EXPECT_GE(logged({"s.csb", "missing", "nope.png"}), 1u) << allLog();
+    EXPECT_GE(logs.count({"s.csb", "missing", "nope.png"}), 1u) << logs.dump();
 }
 
 // Whole-file failures: no tree, one log line naming the file.
@@ -142,11 +142,11 @@ TEST_F(SceneFileTest, UnusableFilesGiveNoTreeAndSayWhy) {
         {"root not an object", R"({"root": "Root"})", "no \"root\""},
     };
     for (const auto& c : cases) {
-        logLines.clear();
+        logs.clear();
         std::string file = std::string("bad/") + c.what + ".csb";
-        if (c.content) assets.text(file, c.content);
+        if (c.content) assets.write(file, c.content);
         EXPECT_FALSE(loadSceneFile(file)) << c.what;
-        EXPECT_EQ(logged({"studio: ", file, c.expectInLog}), 1u) << c.what << "\n" << allLog();
+        EXPECT_EQ(logs.count({"studio: ", file, c.expectInLog}), 1u) << c.what << "\n" << logs.dump();
     }
 }
 
@@ -225,23 +225,17 @@ TEST_F(SceneFileTest, BadNodesAreReportedAndTheRestIsKept) {
          [](Node* r) { EXPECT_NE(r->getChildByName("co")->getChildByName("ok"), nullptr); }},
     };
     for (const auto& c : cases) {
-        logLines.clear();
+        logs.clear();
         std::string text = std::string(R"({"root": {"name": "Root", "children": [{"name": "before"}, )") + c.node +
                            R"(, {"name": "after"}]}})";
-        assets.text("nodes.csb", text);
+        assets.write("nodes.csb", text);
         RefPtr<Node> root = loadSceneFile("nodes.csb");
         ASSERT_TRUE(root) << c.what;
         EXPECT_NE(root->getChildByName("before"), nullptr) << c.what;
         EXPECT_NE(root->getChildByName("after"), nullptr) << c.what;
         std::vector<std::string> parts = c.expectInLog;
         parts.push_back("nodes.csb");
-        size_t hits = 0;
-        for (const auto& l : logLines) {
-            bool all = true;
-            for (const auto& p : parts) all = all && l.find(p) != std::string::npos;
-            hits += all;
-        }
-        EXPECT_GE(hits, 1u) << c.what << "\n" << allLog();
+        EXPECT_GE(logs.count(parts), 1u) << c.what << "\n" << logs.dump();
         c.check(root.get());
     }
 }
@@ -253,14 +247,14 @@ TEST_F(SceneFileTest, AbsurdNestingIsRefusedBelowALimitAndTheTopIsKept) {
     for (int i = 0; i < depth; ++i) text += R"({"name": "n", "children": [)";
     for (int i = 0; i < depth; ++i) text += "]}";
     text += "]}}";
-    assets.text("deep.csb", text);
+    assets.write("deep.csb", text);
     RefPtr<Node> root = loadSceneFile("deep.csb");
     ASSERT_TRUE(root);
     int levels = 0;
     for (Node* n = root->getChildByName("n"); n; n = n->getChildByName("n")) ++levels;
     EXPECT_GT(levels, 100) << "ordinary depths are built";
     EXPECT_LT(levels, depth);
-    EXPECT_GE(logged({"deep.csb", "nested deeper"}), 1u) << allLog();
+    EXPECT_GE(logs.count({"deep.csb", "nested deeper"}), 1u) << logs.dump();
 }
 
 }  // namespace

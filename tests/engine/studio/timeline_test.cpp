@@ -50,7 +50,7 @@ protected:
         box->addChild(outer);
         outer->addChild(tumble);  // found below a child, not only among direct children
         scene->addChild(box);
-        assets.text("Loading/Box.csb", kBox);
+        assets.write("Loading/Box.csb", kBox);
     }
 
     RefPtr<ActionTimeline> play(int start, int end, bool loop) {
@@ -218,10 +218,10 @@ TEST_F(TimelineTest, BadTimelinesAreReportedAndSurvived) {
          true, "position"},
     };
     for (const auto& c : cases) {
-        logLines.clear();
+        logs.clear();
         fired.clear();
         std::string file = std::string("t/") + c.what + ".csb";
-        if (c.content) assets.text(file, c.content);
+        if (c.content) assets.write(file, c.content);
         RefPtr<ActionTimeline> t = loadTimeline(file);
         EXPECT_EQ(bool(t), c.loads) << c.what;
         if (t) {
@@ -234,8 +234,8 @@ TEST_F(TimelineTest, BadTimelinesAreReportedAndSurvived) {
             EXPECT_EQ(fired[0].event, "e");
             EXPECT_TRUE(std::isfinite(box->getPositionX()) && std::isfinite(box->getPositionY())) << c.what;
         }
-        EXPECT_GE(logged({c.expectInLog}), 1u) << c.what << "\n" << allLog();
-        if (c.content) EXPECT_GE(logged({c.expectInLog, file}), 1u) << c.what << ": the line names the file\n" << allLog();
+        EXPECT_GE(logs.count({c.expectInLog}), 1u) << c.what << "\n" << logs.dump();
+        if (c.content) EXPECT_GE(logs.count({c.expectInLog, file}), 1u) << c.what << ": the line names the file\n" << logs.dump();
     }
 }
 
@@ -263,7 +263,7 @@ TEST_F(TimelineTest, ExtremeValuesPlayWithoutOverflow) {
         {"the longest timeline, looping", nullptr, 2147483647, true, 4, 3, 3},
     };
     for (const auto& c : cases) {
-        if (c.content) assets.text("Loading/Box.csb", c.content);
+        if (c.content) assets.write("Loading/Box.csb", c.content);
         box->stopAllActions();
         RefPtr<ActionTimeline> t = play(0, c.end, c.loop);
         ASSERT_TRUE(t) << c.what;

@@ -84,7 +84,7 @@ TEST_F(ButtonTest, MissingPictureIsLoggedAndTheButtonStillWorks) {
     b->loadTextures("b/nothere.png", "b/pressed.png", "");
     EXPECT_EQ(b->getNormalPicture(), nullptr);
     EXPECT_EQ(b->getContentSize(), Size(0, 0));
-    EXPECT_GE(logged({"lonely", "b/nothere.png"}), 1u) << allLog();
+    EXPECT_GE(logs.count({"lonely", "b/nothere.png"}), 1u) << logs.dump();
 }
 
 // Phases reported for touch paths over the 150..250 x 80..120 button.

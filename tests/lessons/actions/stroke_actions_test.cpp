@@ -214,7 +214,7 @@ TEST_F(StrokeActions, CurveOfTwoPointsIsStraight) {
 }
 
 TEST_F(StrokeActions, CurveWithFewerThanTwoPointsDrawsOneDotWhereThePenIs) {
-    auto quiet = eng::setLogSink([](eng::LogLevel, const std::string&, const std::string&) {});
+    testsupport::expectErrorLine("control point(s), no curve; the node stays where it is", 2);
     for (const auto& pts : {std::vector<Vec2>{}, std::vector<Vec2>{{500, 500}}}) {
         SCOPED_TRACE(pts.size());
         draw->clear();
@@ -232,7 +232,6 @@ TEST_F(StrokeActions, CurveWithFewerThanTwoPointsDrawsOneDotWhereThePenIs) {
         EXPECT_EQ(segments()[0].a, Vec2(20, 50));
         EXPECT_EQ(segments()[0].b, Vec2(20, 50));
     }
-    eng::setLogSink(quiet);
 }
 
 TEST_F(StrokeActions, CurveCopyAndReverseDrawNothing) {
@@ -399,12 +398,11 @@ TEST_F(StrokeActions, OutsideMoveShiftsTheRestOfTheStroke) {
 }
 
 TEST_F(StrokeActions, NoDrawNodeMovesWithoutDrawing) {
-    auto quiet = eng::setLogSink([](eng::LogLevel, const std::string&, const std::string&) {});
+    testsupport::expectErrorLine("MoveStraightLine: no draw node: the pen moves but draws nothing", 1);
     pen->runAction(MoveStraightLine::create(0.2f, {50, 50}, nullptr));
     pen->runAction(MoveOval::create(0.2f, {{0, 0}, 10, 10, true}));
     pen->runAction(MoveCurve::create(0.2f, {{0, 0}, {20, 20}}, 0));
     run(20);
-    eng::setLogSink(quiet);
     EXPECT_TRUE(segments().empty());
     EXPECT_EQ(pen->getNumberOfRunningActions(), 0u);
 }

@@ -6,14 +6,16 @@
 
 #include "engine/io/file_utils.h"
 #include "engine/io/plist.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 using eng::Value;
 using eng::ValueMap;
 using eng::ValueVector;
 using eng::Vec2;
-using iotest::LogCapture;
-using iotest::TempDir;
+using testsupport::LogCapture;
+using testsupport::TempDir;
 
 namespace {
 
@@ -43,13 +45,12 @@ ValueMap lesson(const std::vector<ValueMap>& steps) {
 
 ValueMap& at(ValueMap& m, const std::string& key) { return *m[key].getMap(); }
 
-class DataManagerTest : public ::testing::Test {
+class DataManagerTest : public testsupport::IoTest {
 protected:
     void SetUp() override {
-        eng::FileUtils::reset();
+        IoTest::SetUp();
         eng::FileUtils::getInstance()->addSearchPath(tmp / "res");
     }
-    void TearDown() override { eng::FileUtils::reset(); }
     void writeLesson(const ValueMap& root) { writeText(eng::plist::write(Value(root))); }
     void writeText(const std::string& text) { tmp.write("res/iearnDrawing/3/2/data.plist", text); }
     TempDir tmp;

@@ -1,5 +1,5 @@
 #pragma once
-// Fixture of the demonstration tests: a fresh scene driver per test, and
+// Fixture of the demonstration tests: a fresh engine and scene per test, and
 // lessons written into a scratch folder on the search path (data.plist and
 // step pictures of white lines on a transparent ground, plus a pen picture).
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
 #include "lessons/demonstration_layer.h"
-#include "tests/engine/io/io_fixtures.h"
-#include "tests/support/frame_dump.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/log_guard.h"
 
 namespace demotest {
 
@@ -80,12 +82,10 @@ inline ValueMap strokeValue(const Stroke& s) {
     return m;
 }
 
-class DemoTest : public ::testing::Test {
+class DemoTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        eng::Director::reset();
-        eng::TextureCache::reset();
-        eng::FileUtils::reset();
+        EngineTest::SetUp();
         eng::FileUtils::getInstance()->addSearchPath(tmp.path());
         // A plain red pen, so that nothing black or light blue comes from it.
         eng::Image penPic(20, 40);
@@ -94,16 +94,11 @@ protected:
             penPic.pixels[i + 3] = 255;
         }
         savePicture("iearnDrawing/pen.png", penPic);
-        scene = eng::Scene::create();
-        eng::Director::getInstance()->runWithScene(scene);
+        runScene();
     }
     void TearDown() override {
-        if (HasFailure()) saveFrame();
         layer.reset();
-        scene.reset();
-        eng::Director::reset();
-        eng::TextureCache::reset();
-        eng::FileUtils::reset();
+        EngineTest::TearDown();
     }
 
     void savePicture(const std::string& name, const eng::Image& img) {
@@ -153,10 +148,7 @@ protected:
     }
     bool ended() const { return layer && layer->stepNumber > layer->dataManager->stepCount; }
 
-    void saveFrame() const { testsupport::saveFrame(); }
-
-    iotest::TempDir tmp;
-    eng::RefPtr<eng::Scene> scene;
+    testsupport::TempDir tmp;
     eng::RefPtr<DemonstrationLayer> layer;
     std::string lessonPath;
     int frame = 0;  // the number of the last frame run (frames count from 1)

@@ -288,6 +288,9 @@ TEST_F(Demonstration, StrokesWithNothingToDrawGoStraightToTheNext) {
     strokes.push_back(line({50, 50}, {150, 50}));
     strokes.insert(strokes.end(), std::begin(nothing), std::end(nothing));
     writeLesson({{strokes}});
+    // Only a line with no points at all is broken data; one whose single
+    // point is dropped is just nothing to draw.
+    testsupport::expectErrorLine("a line stroke of 'lessonFixture/1' has no points; skipped", 2);
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     EXPECT_TRUE(near(l->pen->getPosition(), {50, 50})) << "the line is already under way";
@@ -349,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Hub, DrawingButton,
 
 TEST_F(Demonstration, EndsWithoutAHubAround) {
     writeLesson({{{line({100, 100}, {200, 100}, 0.5f)}}});
-    iotest::LogCapture log;
+    testsupport::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     EXPECT_EQ(tickUntil([&] { return ended(); }), 19);
@@ -378,7 +381,7 @@ TEST_P(EmptySteps, ArePassedOver) {
         steps.push_back(std::move(s));
     }
     writeLesson(steps);
-    iotest::LogCapture log;
+    testsupport::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     const int n = int(ec.hasStroke.size());
@@ -413,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Demonstration, UnknownStrokeTypeIsSkippedWithALogLine) {
     writeLesson({{{line({100, 100}, {200, 100}), line({600, 100}, {700, 100})}}});
-    iotest::LogCapture log;
+    testsupport::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     // The loader passes over such codes in files (below); data made some
@@ -435,7 +438,7 @@ TEST_F(Demonstration, UnknownStrokeTypeInTheFileIsPassedOverAndTheLessonGoesOn) 
     const Stroke odd{7, {{900, 600}, {950, 600}}, {900, 600}, 1};
     writeLesson({{{line({100, 100}, {200, 100}), odd, line({600, 100}, {700, 100})}},
                  {{line({300, 300}, {400, 300})}}});
-    iotest::LogCapture log;
+    testsupport::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     EXPECT_EQ(l->dataManager->stepCount, 2);

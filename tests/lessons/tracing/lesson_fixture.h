@@ -1,5 +1,5 @@
 #pragma once
-// Fixture of the tracing and hub tests: a fresh scene driver per test, the
+// Fixture of the tracing and hub tests: a fresh engine and scene per test, the
 // game's own assets on the search path (buttons, window, pen, scene files),
 // and in front of them a made-up lesson "iearnDrawing/9/1" in a scratch
 // folder: step pictures of white bars on a transparent ground, thumbnails and
@@ -24,8 +24,9 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
-#include "tests/engine/io/io_fixtures.h"
-#include "tests/support/frame_dump.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 namespace lessontest {
 
@@ -60,27 +61,13 @@ struct StepSpec {
     bool inData = true;  // false: the data file ends before this step
 };
 
-class LessonTest : public ::testing::Test {
+class LessonTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        eng::Director::reset();
-        eng::TextureCache::reset();
-        eng::SpriteFrameCache::reset();
-        eng::FileUtils::reset();
-        eng::AudioEngine::reset();
+        EngineTest::SetUp();
         eng::FileUtils::getInstance()->addSearchPath(tmp.path());
         eng::FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
-        scene = eng::Scene::create();
-        eng::Director::getInstance()->runWithScene(scene);
-    }
-    void TearDown() override {
-        if (HasFailure()) saveFrame();
-        scene.reset();
-        eng::Director::reset();
-        eng::AudioEngine::reset();
-        eng::TextureCache::reset();
-        eng::SpriteFrameCache::reset();
-        eng::FileUtils::reset();
+        runScene();
     }
 
     static eng::Image barPicture(const std::vector<Bar>& bars) {
@@ -175,11 +162,8 @@ protected:
         return f.at(int(at.x), f.height - 1 - int(at.y));
     }
 
-    void saveFrame() const { testsupport::saveFrame(); }
-
-    iotest::TempDir tmp;
-    iotest::LogCapture logs;
-    eng::RefPtr<eng::Scene> scene;
+    testsupport::TempDir tmp;
+    testsupport::LogCapture logs;
 };
 
 inline bool sameColour(eng::Color4B a, eng::Color4B b, int tolerance = 2) {

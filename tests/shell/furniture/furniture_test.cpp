@@ -122,13 +122,13 @@ TEST_F(CloudTest, OneCloudAtEveryFrameOverSeveralCyclesAndNoneAfterTheSceneGoes)
 TEST_F(CloudTest, MissingPictureMeansNoCloudAndALogLine) {
     RefPtr<Node> other = Node::create();
     scene->addChild(other);
-    FileUtils::getInstance()->removeFile(assets.full("cloud.png"));
+    FileUtils::getInstance()->removeFile(assets / "cloud.png");
     TextureCache::getInstance()->removeAllTextures();
     EXPECT_EQ(createCloud(other.get()), nullptr);
     EXPECT_EQ(other->getChildrenCount(), 0u);
-    EXPECT_GE(logged({"cloud.png"}), 1u);
+    EXPECT_GE(logs.count({"cloud.png"}), 1u);
     EXPECT_FALSE(placeBackground(other.get()));
-    EXPECT_GE(logged({"bg_1"}), 1u);
+    EXPECT_GE(logs.count({"bg_1"}), 1u);
 }
 
 // A scene's btnCallback as the menu-like scenes write it: act on ended only,
@@ -137,7 +137,7 @@ class WiringTest : public FurnitureTest {
 protected:
     void SetUp() override {
         FurnitureTest::SetUp();
-        assets.bytes("sounds/btn.mp3", makeMp3(10));
+        assets.write("sounds/btn.mp3", makeMp3(10));
         assets.picture("btn.png", 100, 40);
         root = Node::create();
         scene->addChild(root);
@@ -168,8 +168,8 @@ protected:
 TEST_F(WiringTest, OnlyATouchReleasedOnTheButtonClicksAndActs) {
     ButtonHandler handler = [this](Ref* s, TouchEventType t) { btnCallback(s, t); };
     EXPECT_EQ(wireButtons(root.get(), {"return", "save", "missing", "picture"}, handler), 2);
-    EXPECT_EQ(logged({"missing"}), 1u) << allLog();
-    EXPECT_EQ(logged({"picture", "not a button"}), 1u) << allLog();
+    EXPECT_EQ(logs.count({"missing"}), 1u) << logs.dump();
+    EXPECT_EQ(logs.count({"picture", "not a button"}), 1u) << logs.dump();
 
     struct Case {
         const char* what;
@@ -201,7 +201,7 @@ TEST_F(WiringTest, ClickIsAOneShotAtFullGainFollowingTheEffectsVolume) {
     tap(300, 100);
     ASSERT_EQ(headless->effects().size(), 1u);
     const auto& click = headless->effects()[0];
-    EXPECT_EQ(click.path, assets.full("sounds/btn.mp3"));
+    EXPECT_EQ(click.path, assets / "sounds/btn.mp3");
     EXPECT_FALSE(click.loop);
     EXPECT_FLOAT_EQ(click.pitch, 1.0f);
     EXPECT_FLOAT_EQ(click.pan, 0.0f);
