@@ -10,7 +10,7 @@
 
 // Broken files: steps are read in order, and the first step with any fault
 // (a missing, extra or out-of-sequence key, a value that is not a number, an
-// odd-length or empty point array) ends the load. The steps before it are
+// odd-length point array, no trace points in step 1) ends the load. The steps before it are
 // kept whole, strokes and trace points alike, and stepCount is the number
 // kept, so the demonstration and the tracing cover the same sound part of the
 // lesson and finish normally. One error line names the file and the fault. A
@@ -114,10 +114,12 @@ std::string quoteRange(const std::string& prefix, size_t n) {
 }
 
 // `passedOver` collects a note for every stroke left out for its type.
-bool readStep(const ValueMap& step, std::deque<MyData>& strokes, std::vector<Vec2>& trace,
+// Only the first step must have trace points; a later step without any is
+// done at the child's first touch.
+bool readStep(const ValueMap& step, bool first, std::deque<MyData>& strokes, std::vector<Vec2>& trace,
               std::vector<std::string>& passedOver, std::string& why) {
     if (!readPoints(step, "collisionValueVector", trace, why)) return false;
-    if (trace.empty()) {
+    if (first && trace.empty()) {
         why = "\"collisionValueVector\" is empty";
         return false;
     }
@@ -185,7 +187,7 @@ DataManager::DataManager(const std::string& lessonPath) : path(lessonPath) {
         } else if (!it->second.getMap()) {
             why = "step " + std::to_string(i) + " is not a dictionary";
         } else if (std::vector<std::string> passedOver;
-                   readStep(*it->second.getMap(), strokes, trace, passedOver, why)) {
+                   readStep(*it->second.getMap(), i == 1, strokes, trace, passedOver, why)) {
             for (const std::string& note : passedOver)
                 eng::logError(kTag, "'%s': step %zu: %s; passed over", file.c_str(), i, note.c_str());
             steps.push_back(std::move(strokes));

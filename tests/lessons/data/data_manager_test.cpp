@@ -256,6 +256,27 @@ TEST_F(DataManagerTest, BrokenFilesKeepTheSoundStepsAndLogOneLine) {
     }
 }
 
+// Only step 1 must have trace points (the loader's first log line reads one);
+// a later step without any is sound: tracing counts it done at its first touch.
+TEST_F(DataManagerTest, ALaterStepWithoutTracePointsKeepsTheRestOfTheLesson) {
+    for (const char* emptied : {"2", "3"}) {
+        SCOPED_TRACE(emptied);
+        ValueMap root = lesson({step({stroke(11)}, {Value(1), Value(0)}), step({stroke(21)}, {Value(2), Value(0)}),
+                                step({stroke(31)}, {Value(3), Value(0)})});
+        at(root, emptied)["collisionValueVector"] = Value(ValueVector{});
+        writeLesson(root);
+        LogCapture log;
+        DataManager dm(lessonPath);
+        EXPECT_TRUE(log.errors().empty()) << log.dump();
+        EXPECT_EQ(dm.stepCount, 3);
+        EXPECT_EQ(drain(dm, 7), (std::vector<float>{11, kMarker, 21, kMarker, 31, kMarker, kMarker}));
+        for (const char* n : {"1", "2", "3"}) {
+            auto pts = dm.getCollisionPointVector();
+            EXPECT_EQ(pts.size(), std::string(n) == emptied ? 0u : 1u) << "step " << n;
+        }
+    }
+}
+
 // A stroke nobody can draw is sound data: it alone is left out (10 would read
 // as an end-of-step marker inside the step), and the lesson goes on.
 TEST_F(DataManagerTest, StrokesOfATypeNoOneDrawsArePassedOver) {
