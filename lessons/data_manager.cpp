@@ -1,6 +1,8 @@
 #include "lessons/data_manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <set>
 
@@ -18,8 +20,17 @@
 //
 // A stroke whose type no one can draw (anything but 1..4; 10 would read as an
 // end-of-step marker in the middle of a step) is itself sound data: it is
-// passed over with an error line, and the rest of its step and of the lesson
-// is kept, so the demonstration goes on with the next stroke.
+// passed over, and the rest of its step and of the lesson is kept, so the
+// demonstration goes on with the next stroke. So is a stroke whose size or
+// coordinates are beyond any sensible value (a radius above 1000, a point
+// more than 10,000 units from the canvas's origin): drawing it could only
+// cost time and memory. A time below 0 or above 600 s is taken as 0 (the item
+// is drawn at once) instead of stalling the demonstration. A stroke without
+// points to draw is kept (it draws nothing) and mentioned.
+//
+// Each kind of fault is one line for the whole file, naming its first place
+// and how many more there are: a file of 5,000 broken strokes is one line, not
+// 5,000.
 
 namespace {
 
@@ -109,16 +120,67 @@ bool drawable(const MyData& d) {
     return d.type >= int32_t(StrokeType::Ellipse) && d.type <= int32_t(StrokeType::PartialEllipse);
 }
 
+constexpr float kMaxItemSeconds = 600;  // one drawing item; the lessons use up to 60
+constexpr float kMaxRadius = 1000;      // the lessons use 7..24
+constexpr float kFarOut = 10000;        // about nine canvas widths from the origin
+
+bool nearTheCanvas(Vec2 p) { return std::fabs(p.x) <= kFarOut && std::fabs(p.y) <= kFarOut; }
+
+std::string number(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(v));
+    return buf;
+}
+
+// What is wrong with a stroke that is kept or left out alone.
+struct StrokeFault {
+    const char* kind;   // the file's lines are grouped by it
+    std::string text;   // where and what, for the first of its kind
+    bool error = true;  // false: harmless, a debug line
+};
+
+// Checks a stroke of a drawable type: true when it is kept (perhaps mended).
+// Every fault found goes to `faults`.
+bool checkStroke(MyData& d, const std::string& key, std::vector<StrokeFault>& faults) {
+    const std::string at = "\"" + key + "\": ";
+    if (!(d.size >= 0 && d.size <= kMaxRadius)) {
+        faults.push_back({"size", at + "\"size\" " + number(d.size) + " is not a sensible radius (0 to " +
+                                      number(kMaxRadius) + "); passed over"});
+        return false;
+    }
+    std::vector<Vec2> used = d.pointVector;
+    if (d.type != int32_t(StrokeType::Curve)) used.push_back(d.startPoint);  // a curve ignores it
+    for (Vec2 p : used)
+        if (!nearTheCanvas(p)) {
+            faults.push_back({"far", at + "the point (" + number(p.x) + ", " + number(p.y) +
+                                         ") is far outside the screen; passed over"});
+            return false;
+        }
+    if (!(d.time >= 0 && d.time <= kMaxItemSeconds)) {
+        faults.push_back({"time", at + "\"time\" " + number(d.time) + " is not a sensible time (0 to " +
+                                      number(kMaxItemSeconds) + " s); drawn at once"});
+        d.time = 0;
+    }
+    if (d.type == int32_t(StrokeType::PartialEllipse) && !(d.endTime >= 0)) {
+        faults.push_back({"time", at + "\"endTime\" " + number(d.endTime) + " is not a time; cut at once"});
+        d.endTime = 0;
+    }
+    // A polyline's first point only marks its start.
+    const size_t drawnFrom = d.type == int32_t(StrokeType::Polyline) ? 1 : 0;
+    if (d.pointVector.size() <= drawnFrom) faults.push_back({"nothing", at + "no points to draw; it draws nothing", false});
+    return true;
+}
+
 std::string quoteRange(const std::string& prefix, size_t n) {
     return "\"" + prefix + "1\" to \"" + prefix + std::to_string(n) + "\"";
 }
 
-// `passedOver` collects a note for every stroke left out for its type.
-// Only the first step must have trace points; a later step without any is
-// done at the child's first touch.
+// `faults` collects what is wrong with the strokes kept or left out alone.
 bool readStep(const ValueMap& step, bool first, std::deque<MyData>& strokes, std::vector<Vec2>& trace,
-              std::vector<std::string>& passedOver, std::string& why) {
+              std::vector<StrokeFault>& faults, std::string& why) {
     if (!readPoints(step, "collisionValueVector", trace, why)) return false;
+    // Only the first step must have trace points; a later step without any
+    // is done at the child's first touch.
     if (first && trace.empty()) {
         why = "\"collisionValueVector\" is empty";
         return false;
@@ -148,11 +210,11 @@ bool readStep(const ValueMap& step, bool first, std::deque<MyData>& strokes, std
             return false;
         }
         if (!drawable(d)) {
-            passedOver.push_back("\"" + key + "\": \"type\" " + std::to_string(d.type) +
-                                 " is not a stroke type (1 to 4)");
+            faults.push_back({"type", "\"" + key + "\": \"type\" " + std::to_string(d.type) +
+                                          " is not a stroke type (1 to 4); passed over"});
             continue;
         }
-        strokes.push_back(std::move(d));
+        if (checkStroke(d, key, faults)) strokes.push_back(std::move(d));
     }
     return true;
 }
@@ -163,6 +225,8 @@ DataManager::DataManager(const std::string& lessonPath) : path(lessonPath) {
     const std::string file = path + "/data.plist";
     ValueMap root;
     std::string why;
+    // The first fault of each kind in the steps kept, and how many more followed it.
+    std::vector<std::pair<StrokeFault, size_t>> faults;
     if (!eng::FileUtils::getInstance()->readValueMap(file, root, &why)) {
         eng::logError(kTag, "cannot load '%s': %s", file.c_str(), why.c_str());
         return;
@@ -186,10 +250,17 @@ DataManager::DataManager(const std::string& lessonPath) : path(lessonPath) {
             why = "root key \"" + stray + "\" is out of sequence (steps must be " + quoteRange("", fileSteps) + ")";
         } else if (!it->second.getMap()) {
             why = "step " + std::to_string(i) + " is not a dictionary";
-        } else if (std::vector<std::string> passedOver;
-                   readStep(*it->second.getMap(), i == 1, strokes, trace, passedOver, why)) {
-            for (const std::string& note : passedOver)
-                eng::logError(kTag, "'%s': step %zu: %s; passed over", file.c_str(), i, note.c_str());
+        } else if (std::vector<StrokeFault> found; readStep(*it->second.getMap(), i == 1, strokes, trace, found, why)) {
+            for (StrokeFault& f : found) {
+                auto same = std::find_if(faults.begin(), faults.end(),
+                                         [&](const auto& known) { return std::string(known.first.kind) == f.kind; });
+                if (same != faults.end()) {
+                    ++same->second;
+                } else {
+                    f.text = "step " + std::to_string(i) + ": " + f.text;
+                    faults.emplace_back(std::move(f), 0);
+                }
+            }
             steps.push_back(std::move(strokes));
             collisionSteps.push_back(std::move(trace));
             continue;
@@ -198,6 +269,11 @@ DataManager::DataManager(const std::string& lessonPath) : path(lessonPath) {
         }
         eng::logError(kTag, "'%s': %s; keeping the %zu step(s) before it", file.c_str(), why.c_str(), i - 1);
         break;
+    }
+    for (const auto& [f, more] : faults) {
+        const std::string also = more ? " (and " + std::to_string(more) + " more like it)" : "";
+        if (f.error) eng::logError(kTag, "'%s': %s%s", file.c_str(), f.text.c_str(), also.c_str());
+        else eng::log(kTag, "'%s': %s%s", file.c_str(), f.text.c_str(), also.c_str());
     }
     stepCount = int32_t(steps.size());
     eng::log(kTag, "'%s': %d of %zu steps", file.c_str(), int(stepCount), fileSteps);

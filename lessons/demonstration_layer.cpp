@@ -101,120 +101,125 @@ void DemonstrationLayer::createDrawNode() {
     drawNodes.push_back(drawNode);
 }
 
+// Strokes that draw nothing are passed over in this loop, not by the move
+// methods and start_move calling each other once per stroke: a lesson with
+// thousands of them in a row must not take a stack frame for each.
 void DemonstrationLayer::start_move() {
-    currentStroke = dataManager->getData();
-    // A loop, not a single check: a step without strokes hands out its
-    // end-of-step marker at once, and the demonstration must go on past it.
-    while (currentStroke.type == int32_t(StrokeType::EndOfStep)) {
-        if (stepNumber >= dataManager->stepCount) {
-            ++stepNumber;
-            runEnding();
-            break;
-        }
-        pen->stopAllActions();
-        pen->setScale(1);
-        pen->setRotation(0);
-        createDrawNode();
+    for (;;) {
         currentStroke = dataManager->getData();
-        if (currentStroke.type == int32_t(StrokeType::EndOfStep))
-            eng::log(kTag, "step %d of '%s' has no strokes; going on", int(stepNumber), lessonPath.c_str());
+        while (currentStroke.type == int32_t(StrokeType::EndOfStep)) {
+            if (stepNumber >= dataManager->stepCount) {
+                ++stepNumber;
+                runEnding();
+                return;
+            }
+            pen->stopAllActions();
+            pen->setScale(1);
+            pen->setRotation(0);
+            createDrawNode();
+            currentStroke = dataManager->getData();
+            if (currentStroke.type == int32_t(StrokeType::EndOfStep))
+                eng::log(kTag, "step %d of '%s' has no strokes; going on", int(stepNumber), lessonPath.c_str());
+        }
+        if (beginStroke()) return;
     }
-    switch_move();
 }
 
 void DemonstrationLayer::switch_move() {
+    if (!beginStroke()) start_move();
+}
+
+bool DemonstrationLayer::beginStroke() {
     switch (currentStroke.type) {
         case int32_t(StrokeType::Ellipse):
-            move_Yuan();
-            break;
+            return drawNextOval(false);
         case int32_t(StrokeType::Polyline):
             pen->setPosition(currentStroke.startPoint);
             // The first point stands for the start point the pen is put on.
-            if (currentStroke.pointVector.empty())
-                eng::logError(kTag, "a line stroke of '%s' has no points; skipped", lessonPath.c_str());
-            else
-                currentStroke.pointVector.erase(currentStroke.pointVector.begin());
-            move_bian();
-            break;
+            if (!currentStroke.pointVector.empty()) currentStroke.pointVector.erase(currentStroke.pointVector.begin());
+            return drawNextLine();
         case int32_t(StrokeType::Curve):
-            move_xiang();
-            break;
+            return drawCurve();
         case int32_t(StrokeType::PartialEllipse):
-            move_IncompleteRound();
-            break;
+            return drawNextOval(true);
         case int32_t(StrokeType::EndOfStep):
-            break;  // only reached after the ending: nothing left to draw
+            return true;  // only reached after the ending: nothing left to draw
         default:
             eng::logError(kTag, "stroke type %d in step %d of '%s' is unknown; skipped", int(currentStroke.type),
                           int(stepNumber), lessonPath.c_str());
-            start_move();
-            break;
+            return false;
     }
 }
 
 void DemonstrationLayer::move_Yuan() {
-    auto& points = currentStroke.pointVector;
-    if (points.empty()) {
-        start_move();
-        return;
-    }
-    pen->stopAllActions();
-    auto oval = ovalItem(currentStroke, points.front(), itemSeconds(), currentDrawNode());
-    pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_Yuan(); })));
-    points.erase(points.begin());
+    if (!drawNextOval(false)) start_move();
 }
 
 void DemonstrationLayer::move_IncompleteRound() {
-    auto& points = currentStroke.pointVector;
-    if (points.empty()) {
-        start_move();
-        return;
-    }
-    pen->stopAllActions();
-    auto oval = ovalItem(currentStroke, points.front(), itemSeconds(), currentDrawNode());
-    pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_IncompleteRound(); })));
-    // The cut-off runs beside the arc; whichever call-back comes first moves on.
-    pen->runAction(eng::Sequence::create(eng::DelayTime::create(currentStroke.endTime * 0.6f),
-                                         eng::CallFunc::create([this] {
-                                             pen->stopAllActions();
-                                             move_IncompleteRound();
-                                         })));
-    points.erase(points.begin());
+    if (!drawNextOval(true)) start_move();
 }
 
 void DemonstrationLayer::move_bian() {
+    if (!drawNextLine()) start_move();
+}
+
+void DemonstrationLayer::move_xiang() {
+    if (!drawCurve()) start_move();
+}
+
+bool DemonstrationLayer::drawNextOval(bool cutOff) {
     auto& points = currentStroke.pointVector;
-    if (points.empty()) {
-        start_move();
-        return;
+    if (points.empty()) return false;
+    pen->stopAllActions();
+    auto oval = ovalItem(currentStroke, points.front(), itemSeconds(), currentDrawNode());
+    // Where the arc begins, so the pen is never drawn elsewhere before its first step.
+    pen->setPosition(currentStroke.startPoint + eng::Vec2(oval->getPositionXAtOval(currentStroke.angle),
+                                                          oval->getPositionYAtOval(currentStroke.angle)));
+    if (!cutOff) {
+        pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_Yuan(); })));
+    } else {
+        pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_IncompleteRound(); })));
+        // The cut-off runs beside the arc; whichever call-back comes first moves on.
+        pen->runAction(eng::Sequence::create(eng::DelayTime::create(currentStroke.endTime * 0.6f),
+                                             eng::CallFunc::create([this] {
+                                                 pen->stopAllActions();
+                                                 move_IncompleteRound();
+                                             })));
     }
+    points.erase(points.begin());
+    return true;
+}
+
+bool DemonstrationLayer::drawNextLine() {
+    auto& points = currentStroke.pointVector;
+    if (points.empty()) return false;
     pen->stopAllActions();
     auto line = MoveStraightLine::create(itemSeconds(), points.front(), currentDrawNode());
     line->setC_color4f(currentStroke.color);
     line->setS_Size(currentStroke.size);
     pen->runAction(eng::Sequence::create(line, eng::CallFunc::create([this] { move_bian(); })));
     points.erase(points.begin());
+    return true;
 }
 
-void DemonstrationLayer::move_xiang() {
+bool DemonstrationLayer::drawCurve() {
     auto& points = currentStroke.pointVector;
-    if (points.empty()) {
-        start_move();
-        return;
-    }
+    if (points.empty()) return false;
     pen->stopAllActions();
     std::vector<eng::Vec2> controlPoints(points.begin(), points.end());
     points.clear();
+    // The curve starts on its first point (with fewer than two it only marks the pen's spot).
+    if (controlPoints.size() >= 2) pen->setPosition(controlPoints.front());
     auto curve = MoveCurve::create(itemSeconds(), std::move(controlPoints), 0);
     if (!curve) {
         eng::logError(kTag, "a curve of step %d of '%s' cannot be built; skipped", int(stepNumber), lessonPath.c_str());
-        start_move();
-        return;
+        return false;
     }
     curve->setS_Size(currentStroke.size);
     curve->setC_color4f(currentStroke.color);
     curve->setDraw(currentDrawNode());
     pen->runAction(eng::Sequence::create(curve, eng::CallFunc::create([this] { move_xiang(); })));
+    return true;
 }
 
 void DemonstrationLayer::runEnding() {

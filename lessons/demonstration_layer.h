@@ -48,6 +48,12 @@ public:
 
 private:
     void runEnding();
+    // Start the current stroke, or its next item; false when it has nothing
+    // (more) to draw, and the caller moves on to the next stroke.
+    bool beginStroke();
+    bool drawNextOval(bool cutOff);
+    bool drawNextLine();
+    bool drawCurve();
     // Seconds of one drawing item of the current stroke.
     float itemSeconds() const { return currentStroke.time * 0.6f; }
     eng::DrawNode* currentDrawNode() const { return drawNodes.empty() ? nullptr : drawNodes.back().get(); }

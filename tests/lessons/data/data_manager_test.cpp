@@ -277,6 +277,84 @@ TEST_F(DataManagerTest, ALaterStepWithoutTracePointsKeepsTheRestOfTheLesson) {
     }
 }
 
+// Values no lesson could mean: an absurd size or a point far off screen
+// leaves the stroke out alone (drawing it could only cost time and memory);
+// an absurd time is taken as 0 rather than stalling the demonstration. Each
+// kind is one line for the file, however many strokes have it.
+TEST_F(DataManagerTest, ImplausibleStrokesAreOneLineForTheFileAndTheRestIsKept) {
+    using Edit = std::function<void(ValueMap&)>;
+    struct Case {
+        const char* name;
+        Edit edit;            // applied to stroke 12 (and, with `all`, to 13 too)
+        bool kept;            // stroke 12 stays in the lesson
+        float time, endTime;  // stroke 12's, when kept
+        const char* problem;  // part of the line
+    } cases[] = {
+        {"time 1e30", [](ValueMap& m) { m["time"] = Value(1e30); }, true, 0, 0.25f, "\"time\" 1e+30 is not a sensible"},
+        {"negative time", [](ValueMap& m) { m["time"] = Value(-1.0); }, true, 0, 0.25f, "\"time\" -1 is not a sensible"},
+        {"negative end time of a partial ellipse",
+         [](ValueMap& m) {
+             m["type"] = Value(4);
+             m["endTime"] = Value(-2.0);
+         },
+         true, 0.5f, 0, "\"endTime\" -2 is not a time"},
+        {"size 1e20", [](ValueMap& m) { m["size"] = Value(1e20); }, false, 0, 0, "\"size\" 1e+20 is not a sensible radius"},
+        {"negative size", [](ValueMap& m) { m["size"] = Value(-3.0); }, false, 0, 0, "\"size\" -3"},
+        {"start far off", [](ValueMap& m) { m["startPointX"] = Value(1e7); }, false, 0, 0, "far outside the screen"},
+        {"point far off",
+         [](ValueMap& m) { m["pointVector"] = Value(ValueVector{1, 2, Value(-2e6), 4}); }, false, 0, 0,
+         "(-2e+06, 4) is far outside the screen"},
+    };
+    for (bool all : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (all ? ", in two strokes" : ""));
+            ValueMap odd = stroke(12), odd2 = stroke(13);
+            c.edit(odd);
+            if (all) c.edit(odd2);
+            writeLesson(lesson({step({stroke(11), odd, odd2}), step({stroke(21)})}));
+            LogCapture log;
+            DataManager dm(lessonPath);
+            auto errors = log.errors();
+            ASSERT_EQ(errors.size(), 1u) << log.dump();
+            EXPECT_NE(errors[0].text.find("iearnDrawing/3/2/data.plist': step 1: \"data2\""), std::string::npos)
+                << errors[0].text;
+            EXPECT_NE(errors[0].text.find(c.problem), std::string::npos) << errors[0].text;
+            EXPECT_EQ(errors[0].text.find("1 more like it") != std::string::npos, all) << errors[0].text;
+            EXPECT_EQ(dm.stepCount, 2);
+            std::vector<float> sizes{11};
+            if (c.kept) sizes.push_back(12);
+            if (c.kept || !all) sizes.push_back(13);
+            sizes.insert(sizes.end(), {kMarker, 21, kMarker});
+            ASSERT_EQ(dm.steps.front().size(), sizes.size() - 3) << "the strokes of step 1";
+            if (c.kept) {
+                EXPECT_EQ(dm.steps.front()[1].time, c.time);
+                EXPECT_EQ(dm.steps.front()[1].endTime, c.endTime);
+            }
+            EXPECT_EQ(drain(dm, int(sizes.size())), sizes);
+        }
+    }
+}
+
+// The spec of the data allows strokes that draw nothing; thousands of them are
+// one debug line, not one each.
+TEST_F(DataManagerTest, StrokesWithoutPointsAreKeptWithOneLine) {
+    std::vector<ValueMap> empties;
+    for (int j = 0; j < 300; ++j) {
+        ValueMap e = stroke(float(j), {});
+        e["type"] = Value(1 + j % 4);
+        empties.push_back(e);
+    }
+    writeLesson(lesson({step(empties)}));
+    LogCapture log;
+    DataManager dm(lessonPath);
+    EXPECT_TRUE(log.errors().empty()) << log.dump();
+    EXPECT_NE(log.dump().find("'iearnDrawing/3/2/data.plist': step 1: \"data1\": no points to draw; it draws "
+                              "nothing (and 299 more like it)"),
+              std::string::npos)
+        << log.dump();
+    EXPECT_EQ(dm.steps.front().size(), 300u);
+}
+
 // A stroke nobody can draw is sound data: it alone is left out (10 would read
 // as an end-of-step marker inside the step), and the lesson goes on.
 TEST_F(DataManagerTest, StrokesOfATypeNoOneDrawsArePassedOver) {

@@ -257,6 +257,35 @@ TEST_F(Demonstration, LineStrokeStartsOnTheStartPointAndSkipsItsFirstPoint) {
     }
 }
 
+// A hub built in a button handler is drawn once before its actions take
+// their first step: the pen must already stand where its first item begins,
+// not at the bottom-left corner.
+TEST_F(Demonstration, ThePenStandsWhereTheFirstStrokeBeginsBeforeTheFirstFrame) {
+    struct Case {
+        const char* name;
+        std::vector<Stroke> strokes;
+        Vec2 first;
+    } cases[] = {
+        {"ellipse", {Stroke{1, {{80, 40}}, {500, 300}, 2, 0, 0.25f}}, {500, 340}},
+        {"partial ellipse", {Stroke{4, {{80, 40}}, {500, 300}, 2, 1, 0}}, {580, 300}},
+        {"line", {Stroke{2, {{0, 0}, {300, 100}}, {100, 100}, 1}}, {100, 100}},
+        {"curve", {Stroke{3, {{120, 130}, {300, 200}, {400, 100}}, {0, 0}, 1}}, {120, 130}},
+        {"after strokes with nothing to draw", {Stroke{1, {}, {9, 9}, 1}, Stroke{3, {{220, 230}, {300, 200}}, {0, 0}, 1}},
+         {220, 230}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        writeLesson({{c.strokes}});
+        DemonstrationLayer* l = start();
+        ASSERT_TRUE(l);
+        EXPECT_TRUE(near(l->pen->getPosition(), c.first)) << "before any frame";
+        tick();
+        EXPECT_TRUE(near(l->pen->getPosition(), c.first)) << "the first step is at t = 0";
+    }
+}
+
 TEST_F(Demonstration, CurveStrokeIsOneCurveThroughAllItsPoints) {
     const std::vector<Vec2> pts{{100, 100}, {200, 200}, {300, 100}, {400, 200}, {500, 100}};
     writeLesson({{{Stroke{3, pts, {0, 0}, 3}}}});
@@ -301,6 +330,49 @@ TEST_F(Demonstration, StrokesWithNothingToDrawGoStraightToTheNext) {
     EXPECT_FALSE(ended());
     tick();  // frame 37: the line is done; the empty strokes after it pass at once
     EXPECT_TRUE(ended());
+}
+
+// Thousands of strokes with nothing to draw in a row are passed over in a
+// loop: the stack does not grow with their number (the sanitizer build, which
+// keeps every call, overflowed at 5,000 when they called each other).
+TEST_F(Demonstration, ThousandsOfStrokesWithNothingToDrawPassInOneFrame) {
+    std::vector<Stroke> strokes(5000, Stroke{1, {}, {300, 300}, 1});
+    for (size_t i = 0; i < strokes.size(); i += 2) strokes[i] = Stroke{2, {}, {300, 300}, 1};
+    strokes.push_back(line({50, 50}, {150, 50}));
+    writeLesson({{strokes}});
+    iotest::LogCapture log;
+    DemonstrationLayer* l = start();
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(near(l->pen->getPosition(), {50, 50})) << "the line is under way at once";
+    EXPECT_TRUE(log.errors().empty()) << log.dump();
+    EXPECT_NE(log.dump().find("no points to draw; it draws nothing (and 4999 more like it)"), std::string::npos);
+
+    // Far more, put straight into the loader after a first line.
+    MyData empty;
+    empty.type = int32_t(StrokeType::Ellipse);
+    l->dataManager->steps.front().insert(l->dataManager->steps.front().end(), 20000, empty);
+    ticks(36);
+    EXPECT_FALSE(ended());
+    tick();
+    EXPECT_TRUE(ended()) << "all of them passed when the line ended";
+}
+
+// An absurd time would hold the pen for ever, silently: it is taken as 0
+// (drawn at once) with one line, and the lesson goes on.
+TEST_F(Demonstration, AnAbsurdStrokeTimeIsDrawnAtOnceAndTheLessonGoesOn) {
+    Stroke slow = line({100, 100}, {200, 100});
+    slow.time = 1e30f;
+    writeLesson({{{slow, line({300, 100}, {400, 100})}}});
+    iotest::LogCapture log;
+    DemonstrationLayer* l = start();
+    ASSERT_TRUE(l);
+    ASSERT_EQ(log.errors().size(), 1u) << log.dump();
+    EXPECT_NE(log.errors()[0].text.find("lessonFixture/1/data.plist"), std::string::npos) << log.dump();
+    EXPECT_NE(log.errors()[0].text.find("\"time\" 1e+30"), std::string::npos) << log.dump();
+    tick();
+    EXPECT_TRUE(near(l->pen->getPosition(), {300, 100})) << "the slow line is drawn at once, the next begins";
+    EXPECT_EQ(tickUntil([&] { return ended(); }), 37);
+    EXPECT_EQ(log.errors().size(), 1u) << log.dump();
 }
 
 struct PulseCase {
