@@ -1,0 +1,45 @@
+#pragma once
+// The lesson list of one category: six lesson buttons, each named with its
+// lesson path and carrying black previews of the lesson's line pictures.
+// Touching a lesson opens its hub; before lessons 2, 5 and 6 a rating prompt
+// may come first (until "rate" has been pressed once). "return" goes back to
+// the category wheel.
+#include <cstdint>
+#include <string>
+
+#include "engine/scene/scene.h"
+#include "engine/ui/widget.h"
+
+class SelectScene_2 : public eng::Layer {
+public:
+    // A new scene holding the list of this category; null when building
+    // fails. A category outside 1..6 (from a damaged lesson path) shows
+    // category 1, with a log line.
+    static eng::RefPtr<eng::Scene> createScene(int32_t categoryNumber);
+
+    bool init() override;
+    // One drifting cloud under rootNode; each makes the next.
+    void createCloud();
+    void btnCallback(eng::Ref* sender, eng::TouchEventType phase);
+    // The prompt's "cancel" and "rate"; lessonPath is the lesson touched.
+    void myBtnCallback(eng::Ref* sender, eng::TouchEventType phase, const std::string& lessonPath);
+
+    static constexpr const char* kSceneFile = "select_2/SelectScene_2.csb";
+    static constexpr const char* kPromptSceneFile = "commentsWindow/CommentsLayer.csb";
+    static constexpr const char* kPromptTitlePicture = "commentsWindow/title.jpg";
+    static constexpr const char* kIsDoneKey = "isDone";
+    // The prompt shows from this device date on (year * 10000 + month * 100 + day).
+    static constexpr int kFirstPromptDate = 20161118;
+    static constexpr float kPreviewScale = 0.4f;
+    static constexpr float kTitleX = 559.99f, kTitleY = 449.2f;
+
+    eng::RefPtr<eng::Node> rootNode;     // the scene file's root, also the layer's child
+    int32_t categoryNumber = 0;          // 1..6, set before the scene is built
+    eng::Node* commentsLayer = nullptr;  // the rating prompt while shown, held by this layer
+
+private:
+    void showRatingPrompt(const std::string& lessonPath);
+    // Touches of "return" and the six lesson buttons, except `keep`.
+    void setListTouches(bool enabled, eng::Node* keep = nullptr);
+    void openLesson(const std::string& lessonPath);
+};
