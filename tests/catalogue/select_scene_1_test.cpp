@@ -9,7 +9,8 @@
 #include "engine/io/file_utils.h"
 #include "shell/hello_world.h"
 #include "tests/catalogue/catalogue_fixture.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 namespace cataloguetest {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(WheelTest, BuildsTheWheelWithCategoryOneInFront) {
 
 // The scene file may bring an "ok" button; it is taken off before anything shows.
 TEST_F(WheelTest, AnOkButtonOfTheSceneFileNeverShows) {
-    std::string text = iotest::readFile(std::string(DS_SOURCE_DIR) + "/res/select_1/SelectScene_1.csb");
+    std::string text = testsupport::readFile(std::string(DS_SOURCE_DIR) + "/res/select_1/SelectScene_1.csb");
     const std::string anchor = "\"children\": [\n";
     ASSERT_NE(text.find(anchor), std::string::npos);
     text.insert(text.find(anchor) + anchor.size(),

@@ -4,7 +4,8 @@
 
 #include "engine/scene/director.h"
 #include "shell/scene_flow.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
     }
 
     RefPtr<Scene> first = Scene::create();
-    iotest::LogCapture logs;
+    testsupport::LogCapture logs;
 };
 
 TEST_F(SceneFlowTest, ASecondRequestInTheSameFrameIsIgnoredUnbuilt) {

@@ -22,7 +22,8 @@
 #include "engine/scene/scene.h"
 #include "engine/studio/scene_file.h"
 #include "platform/platform_system.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/frame_dump.h"
 
 namespace shelltest {
@@ -131,8 +132,8 @@ protected:
         eng::Scene* s = running();
         return s && !s->getChildren().empty() ? dynamic_cast<T*>(s->getChildren().front().get()) : nullptr;
     }
-    iotest::TempDir tmp;
-    iotest::LogCapture logs;
+    testsupport::TempDir tmp;
+    testsupport::LogCapture logs;
     std::vector<std::string> hostCalls;
 };
 

@@ -17,7 +17,8 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "shell/pixel_hit.h"
-#include "tests/engine/io/io_fixtures.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/rendered_pixel.h"
 
 namespace {
@@ -169,8 +170,8 @@ protected:
         }
     }
 
-    iotest::TempDir tmp;
-    iotest::LogCapture log;
+    testsupport::TempDir tmp;
+    testsupport::LogCapture log;
     RefPtr<Scene> scene;
 };
 
