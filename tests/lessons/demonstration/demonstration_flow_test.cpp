@@ -317,9 +317,7 @@ TEST_F(Demonstration, StrokesWithNothingToDrawGoStraightToTheNext) {
     strokes.push_back(line({50, 50}, {150, 50}));
     strokes.insert(strokes.end(), std::begin(nothing), std::end(nothing));
     writeLesson({{strokes}});
-    // Only a line with no points at all is broken data; one whose single
-    // point is dropped is just nothing to draw.
-    testsupport::expectErrorLine("a line stroke of 'lessonFixture/1' has no points; skipped", 2);
+    // Nothing to draw is no error: the loader mentions it once, as a debug line.
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     EXPECT_TRUE(near(l->pen->getPosition(), {50, 50})) << "the line is already under way";
@@ -340,7 +338,7 @@ TEST_F(Demonstration, ThousandsOfStrokesWithNothingToDrawPassInOneFrame) {
     for (size_t i = 0; i < strokes.size(); i += 2) strokes[i] = Stroke{2, {}, {300, 300}, 1};
     strokes.push_back(line({50, 50}, {150, 50}));
     writeLesson({{strokes}});
-    iotest::LogCapture log;
+    testsupport::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     EXPECT_TRUE(near(l->pen->getPosition(), {50, 50})) << "the line is under way at once";
@@ -363,7 +361,7 @@ TEST_F(Demonstration, AnAbsurdStrokeTimeIsDrawnAtOnceAndTheLessonGoesOn) {
     Stroke slow = line({100, 100}, {200, 100});
     slow.time = 1e30f;
     writeLesson({{{slow, line({300, 100}, {400, 100})}}});
-    iotest::LogCapture log;
+    testsupport::LogCapture log;
     DemonstrationLayer* l = start();
     ASSERT_TRUE(l);
     ASSERT_EQ(log.errors().size(), 1u) << log.dump();
