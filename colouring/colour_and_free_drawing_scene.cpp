@@ -164,8 +164,10 @@ void ColourAndFreeDrawingScene::createImg() {
         eng::logError(kTag, "no canvas: the lesson picture of \"%s\" is not shown", lessonPath.c_str());
         return;
     }
-    const eng::Size box = canvas->getBoundingBox().size;
-    const eng::Vec2 centre(box.width / 2, box.height / 2);
+    // The pictures are the canvas's children: its own size, not its box in
+    // the parent, gives their centre (the two differ once it is scaled).
+    const eng::Size own = canvas->getContentSize();
+    const eng::Vec2 centre(own.width / 2, own.height / 2);
     eng::FileUtils* files = eng::FileUtils::getInstance();
 
     // The step pictures together are the line picture, above every stroke.

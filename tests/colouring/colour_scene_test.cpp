@@ -245,6 +245,29 @@ TEST_F(ColourSceneTest, NumberedPicturesStopAtTheFirstGap) {
     }
 }
 
+// The pictures are the canvas's children: they are centred in its own
+// space, so a scaled canvas still has them in its middle.
+TEST_F(ColourSceneTest, PicturesAreCentredOnAScaledCanvasToo) {
+    picture("iearnDrawing/7/1/1.png", 10, 30);
+    picture("colourAndFreeDrawing/7/1/1.png", 20, 40);
+    ColourAndFreeDrawingScene* s = run("ColourScene", "iearnDrawing/7/1");
+    ASSERT_TRUE(s);
+    s->canvas->removeAllChildren();
+    s->regionSprites.clear();
+    s->canvas->setScale(0.5f, 0.8f);
+    s->createImg();
+    const Size own = s->canvas->getContentSize();
+    ASSERT_EQ(s->canvas->getChildrenCount(), 2u);
+    for (const auto& child : s->canvas->getChildren())
+        EXPECT_EQ(child->getPosition(), Vec2(own.width / 2, own.height / 2)) << child->getName();
+    // Seen from outside, the outline's centre is the canvas's.
+    const Rect canvasBox = s->canvas->getBoundingBox();
+    const Vec2 outlineCentre = s->canvas->convertToWorldSpace(s->canvas->getChildren().front()->getPosition());
+    const Vec2 canvasCentre = s->canvas->getParent()->convertToWorldSpace({canvasBox.getMidX(), canvasBox.getMidY()});
+    EXPECT_NEAR(outlineCentre.x, canvasCentre.x, 0.01f);
+    EXPECT_NEAR(outlineCentre.y, canvasCentre.y, 0.01f);
+}
+
 TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
     struct Case {
         const char* lesson;
