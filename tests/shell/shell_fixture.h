@@ -22,9 +22,9 @@
 #include "engine/scene/scene.h"
 #include "engine/studio/scene_file.h"
 #include "platform/platform_system.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/frame_dump.h"
 
 namespace shelltest {
 
@@ -60,15 +60,10 @@ private:
     std::vector<std::string>* calls_;
 };
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        eng::Director::reset();
-        eng::TextureCache::reset();
-        eng::SpriteFrameCache::reset();
-        eng::FileUtils::reset();
-        eng::AudioEngine::reset();
-        eng::UserDefault::reset();
+        EngineTest::SetUp();
         PlatformSystem::reset();
         eng::FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
         eng::FileUtils::getInstance()->setWritablePath(tmp.path() + "/");
@@ -76,16 +71,10 @@ protected:
         std::srand(20240601u);
     }
     void TearDown() override {
-        if (HasFailure()) testsupport::saveFrame();
         eng::setNativeBridge(nullptr);
         PlatformSystem::reset();
         eng::TextureCache::getInstance()->waitForBackgroundLoads();
-        eng::Director::reset();
-        eng::AudioEngine::reset();
-        eng::TextureCache::reset();
-        eng::SpriteFrameCache::reset();
-        eng::UserDefault::reset();
-        eng::FileUtils::reset();
+        EngineTest::TearDown();
     }
 
     eng::Director* director() const { return eng::Director::getInstance(); }
