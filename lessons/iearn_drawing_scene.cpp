@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "catalogue/select_scene_2.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/base/log.h"
 #include "engine/scene/director.h"
@@ -16,16 +17,6 @@ constexpr const char* kSceneFile = "iearnDrawing/IearnDrawingScene.csb";
 constexpr float kOnScreenX = 0;
 constexpr float kOffScreenX = 1136;  // one canvas width to the right
 
-eng::RefPtr<eng::Scene> noLessonList(int32_t categoryNumber) {
-    eng::log(kTag, "no lesson list yet for category %d; staying in the lesson", int(categoryNumber));
-    return nullptr;
-}
-
-IearnDrawingScene::LessonListFactory& lessonListFactory() {
-    static IearnDrawingScene::LessonListFactory factory = noLessonList;
-    return factory;
-}
-
 // Ends the pulse the demonstration's ending may have started.
 void calmDrawingButton(eng::Node* root) {
     if (eng::Node* drawing = root->getChildByName("drawing")) {
@@ -35,10 +26,6 @@ void calmDrawingButton(eng::Node* root) {
 }
 
 }  // namespace
-
-void IearnDrawingScene::setLessonListFactory(LessonListFactory factory) {
-    lessonListFactory() = factory ? std::move(factory) : LessonListFactory(noLessonList);
-}
 
 eng::RefPtr<eng::Scene> IearnDrawingScene::createScene(int32_t categoryNumber, const std::string& lessonPath) {
     auto scene = eng::Scene::create();
@@ -101,7 +88,7 @@ void IearnDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase)
     const std::string name = senderName(sender);
     if (name == "return") {
         replaceSceneWith("the lesson list of category " + std::to_string(categoryNumber),
-                         [this] { return lessonListFactory()(categoryNumber); });
+                         [category = categoryNumber] { return SelectScene_2::createScene(category); });
     } else if (name == "demonstration") {
         eng::log(kTag, "demonstration");
         restartDemonstration();

@@ -5,7 +5,6 @@
 // ("return"). The demonstration and the tracing layer both live in the scene
 // all the time; the one shown is at x = 0, the other at x = 1136.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/scene/scene.h"
@@ -24,12 +23,6 @@ public:
     // One drifting cloud under rootNode; each makes the next.
     void createCloud();
     void btnCallback(eng::Ref* sender, eng::TouchEventType phase);
-
-    // Where "return" goes: the lesson list of a category. The catalogue sets
-    // it; until then the default logs and yields no scene, and the hub stays.
-    using LessonListFactory = std::function<eng::RefPtr<eng::Scene>(int32_t categoryNumber)>;
-    // An empty factory restores the default.
-    static void setLessonListFactory(LessonListFactory factory);
 
     eng::Size visibleSize;
     eng::RefPtr<eng::Node> rootNode;  // also the layer's child

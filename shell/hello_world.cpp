@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "catalogue/select_scene_1.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/actions/actions.h"
 #include "engine/audio/audio_engine.h"
@@ -24,21 +25,12 @@ SceneFactory missing(const char* what) {
     };
 }
 
-SceneFactory& categoryWheel() {
-    static SceneFactory f = missing("category wheel");
-    return f;
-}
-
 SceneFactory& gallery() {
     static SceneFactory f = missing("gallery");
     return f;
 }
 
 }  // namespace
-
-void HelloWorld::setCategoryWheelFactory(SceneFactory factory) {
-    categoryWheel() = factory ? std::move(factory) : missing("category wheel");
-}
 
 void HelloWorld::setGalleryFactory(SceneFactory factory) {
     gallery() = factory ? std::move(factory) : missing("gallery");
@@ -133,7 +125,7 @@ void HelloWorld::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
     const std::string name = senderName(sender);
     if (name == "iearnDrawing") {
         playClickSound();
-        replaceSceneWith("the category wheel", categoryWheel());
+        replaceSceneWith("the category wheel", [] { return SelectScene_1::createScene(); });
     } else if (name == "freeDrawing") {
         playClickSound();
         replaceSceneWith("free drawing",

@@ -33,10 +33,8 @@ public:
     static constexpr float kBubblePulseScale = 0.9f;
     static constexpr float kBlinkHalfSeconds = 0.3f;
 
-    // Where "iearnDrawing" and "photo" lead until the catalogue and the
-    // gallery exist: the default logs and yields no scene (the menu stays).
-    // An empty factory restores the default.
-    static void setCategoryWheelFactory(SceneFactory factory);
+    // Where "photo" leads until the gallery exists: the default logs and
+    // yields no scene (the menu stays). An empty factory restores the default.
     static void setGalleryFactory(SceneFactory factory);
 
     eng::RefPtr<eng::Node> rootNode;  // the scene file's root, also the layer's child

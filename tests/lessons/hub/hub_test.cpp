@@ -3,6 +3,7 @@
 // the colouring scene and back to the category's lesson list.
 #include <gtest/gtest.h>
 
+#include "catalogue/select_scene_2.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/headless_audio.h"
 #include "lessons/iearn_drawing_scene.h"
@@ -18,7 +19,6 @@ std::vector<Vec2> cluster(Vec2 at) {
 class HubTest : public LessonTest {
 protected:
     void TearDown() override {
-        IearnDrawingScene::setLessonListFactory(nullptr);
         hubScene.reset();
         LessonTest::TearDown();
     }
@@ -164,23 +164,13 @@ TEST_F(HubTest, DemonstrationRestartsFromStepOneWhileTheTracingKeepsItsProgress)
 
 TEST_F(HubTest, ReturnOpensTheLessonListOfTheCategory) {
     ASSERT_TRUE(open(twoSteps(), 3));
-    // Without a lesson list the hub stays, and says so.
     press("return");
+    EXPECT_EQ(clicks(), 1u);
     tick();
-    EXPECT_EQ(running(), hubScene.get());
-    EXPECT_NE(logs.dump().find("no lesson list yet for category 3"), std::string::npos) << logs.dump();
-
-    int asked = 0;
-    auto list = eng::Scene::create();
-    IearnDrawingScene::setLessonListFactory([&](int32_t category) {
-        asked = category;
-        return list;
-    });
-    press("return");
-    tick();
-    EXPECT_EQ(asked, 3);
-    EXPECT_EQ(running(), list.get());
-    EXPECT_EQ(clicks(), 2u);
+    ASSERT_FALSE(running()->getChildren().empty());
+    auto* list = dynamic_cast<SelectScene_2*>(running()->getChildren().front().get());
+    ASSERT_TRUE(list) << "the lesson list replaces the hub";
+    EXPECT_EQ(list->categoryNumber, 3);
 }
 
 TEST_F(HubTest, ColoringOpensTheColouringSceneOfTheLesson) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/select_scene_1.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/io/image_codec.h"
 #include "engine/scene/sprite.h"
@@ -17,7 +18,6 @@ namespace {
 class MenuTest : public ShellTest {
 protected:
     void TearDown() override {
-        HelloWorld::setCategoryWheelFactory(nullptr);
         HelloWorld::setGalleryFactory(nullptr);
         ShellTest::TearDown();
     }
@@ -188,13 +188,7 @@ struct ButtonCase {
 };
 
 TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
-    int wheels = 0, galleries = 0;
-    HelloWorld::setCategoryWheelFactory([&] {
-        ++wheels;
-        auto s = eng::Scene::create();
-        s->setName("wheel");
-        return s;
-    });
+    int galleries = 0;
     HelloWorld::setGalleryFactory([&] {
         ++galleries;
         auto s = eng::Scene::create();
@@ -203,7 +197,7 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
     });
     const std::string dev = developerPageUrl;
     const ButtonCase cases[] = {
-        {"iearnDrawing", true, "wheel", {}},
+        {"iearnDrawing", true, "SelectScene_1", {}},
         {"freeDrawing", true, "ColourAndFreeDrawingScene", {}},
         {"photo", true, "gallery", {}},
         {"praise", false, "", {"openPlayStroreUrl"}},
@@ -223,6 +217,8 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
         const std::string leads = c.leadsTo;
         if (leads.empty()) {
             EXPECT_EQ(runningLayer<HelloWorld>(), menu) << "stays in the menu";
+        } else if (leads == "SelectScene_1") {
+            EXPECT_TRUE(runningLayer<SelectScene_1>()) << "the category wheel";
         } else if (leads == "ColourAndFreeDrawingScene") {
             auto* free = runningLayer<ColourAndFreeDrawingScene>();
             ASSERT_TRUE(free);
@@ -232,7 +228,6 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
             EXPECT_EQ(running()->getName(), leads);
         }
     }
-    EXPECT_EQ(wheels, 1);
     EXPECT_EQ(galleries, 1);
     // The bridge's instance was made by "link" alone, and only once.
     ASSERT_TRUE(enter());
@@ -243,20 +238,13 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
 
 TEST_F(MenuTest, ASceneNotThereYetKeepsTheMenu) {
     ASSERT_TRUE(enter());
-    for (const char* name : {"iearnDrawing", "photo"}) {
-        tapNode(button(name));
-        tick();
-        EXPECT_EQ(runningLayer<HelloWorld>(), menu) << name;
-    }
-    EXPECT_EQ(clicks(), 2u);
+    tapNode(button("photo"));
+    tick();
+    EXPECT_EQ(runningLayer<HelloWorld>(), menu);
+    EXPECT_EQ(clicks(), 1u);
 }
 
 TEST_F(MenuTest, ACancelledTouchOpensNothingAndPlaysNothing) {
-    int wheels = 0;
-    HelloWorld::setCategoryWheelFactory([&] {
-        ++wheels;
-        return eng::Scene::create();
-    });
     ASSERT_TRUE(enter());
     for (const char* name : {"iearnDrawing", "freeDrawing", "photo", "praise", "link", "music"}) {
         SCOPED_TRACE(name);
@@ -273,7 +261,6 @@ TEST_F(MenuTest, ACancelledTouchOpensNothingAndPlaysNothing) {
     }
     EXPECT_EQ(clicks(), 0u);
     EXPECT_TRUE(hostCalls.empty());
-    EXPECT_EQ(wheels, 0);
     EXPECT_EQ(runningLayer<HelloWorld>(), menu);
     EXPECT_EQ(eng::AudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
 }
