@@ -204,6 +204,28 @@ TEST_F(ResTest, TheDocumentedExampleLoadsCleanly) {
     EXPECT_TRUE(dynamic_cast<Slider*>(childAt(root.get(), "sizeBar/size")));
 }
 
+// A button is a picture to press: all of it (its shadow included) lies on the
+// 1136 x 640 screen, in every scene file.
+TEST_F(ResTest, EveryButtonLiesInsideTheScreen) {
+    for (const auto& sc : kScenes) {
+        SCOPED_TRACE(sc.file);
+        RefPtr<Node> root = loadSceneFile(sc.file);
+        ASSERT_TRUE(root);
+        std::vector<Node*> todo{root.get()};
+        while (!todo.empty()) {
+            Node* n = todo.back();
+            todo.pop_back();
+            for (const auto& c : n->getChildren()) todo.push_back(c.get());
+            if (!dynamic_cast<Button*>(n)) continue;
+            const Size& cs = n->getContentSize();
+            const Rect box = n->getNodeToWorldTransform().applyRect(Rect(0, 0, cs.width, cs.height));
+            EXPECT_TRUE(box.getMinX() >= 0 && box.getMinY() >= 0 && box.getMaxX() <= 1136 && box.getMaxY() <= 640)
+                << n->getName() << " spans x " << box.getMinX() << ".." << box.getMaxX() << ", y " << box.getMinY()
+                << ".." << box.getMaxY();
+        }
+    }
+}
+
 // The wheel: before any turn card 101 is the only one in the front window
 // (518 < world x < 618); after k turns of -17 degrees ("next") it is 101 + k,
 // standing upright.

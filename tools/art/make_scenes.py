@@ -176,7 +176,7 @@ def select_1():
 def select_2():
     kids = [bg(), back_button()]
     cols = (298, 568, 838)
-    rows = (298, 100)
+    rows = (298, 104)  # the bottom cards (202 high with their shadow) stay above y = 0
     for k in range(1, 7):
         x = cols[(k - 1) % 3]
         y = rows[(k - 1) // 3]
