@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
+#include <type_traits>
+
+#include "engine/base/number_text.h"
 
 namespace eng::plist {
 
@@ -69,8 +72,14 @@ struct Reader {
         const char* e = b + t.size();
         if (b != e && *b == '+') ++b;
         T v = 0;
-        auto r = std::from_chars(b, e, v);
-        if (t.empty() || r.ec != std::errc() || r.ptr != e)
+        bool ok = false;
+        if constexpr (std::is_same_v<T, double>) {
+            ok = parseDouble(std::string_view(b, size_t(e - b)), v);
+        } else {
+            auto r = std::from_chars(b, e, v);
+            ok = r.ec == std::errc() && r.ptr == e;
+        }
+        if (t.empty() || !ok)
             return fail(n, "<" + std::string(n.name()) + "> holds '" + t + "', which is not " + what);
         out = Value(v);
         return true;
@@ -199,10 +208,7 @@ void writeValue(std::string& out, const Value& v, int indent) {
         case Value::Type::Real: {
             double d = 0;
             v.asNumber(d);
-            // Shortest text that reads back as the same double.
-            char buf[64];
-            auto r = std::to_chars(buf, buf + sizeof buf, d);
-            out += pad + "<real>" + std::string(buf, r.ptr) + "</real>\n";
+            out += pad + "<real>" + formatShortest(d) + "</real>\n";
             break;
         }
         case Value::Type::String:

@@ -92,6 +92,10 @@ struct TextureCache::Impl {
         }
     }
 
+#if !DS_THREADS
+    void decodeQueued();
+#endif
+
     // Caller holds the lock.
     std::shared_ptr<Job> inFlight(const std::string& fullPath) {
         for (auto& j : queue)
@@ -170,11 +174,31 @@ void TextureCache::addImageAsync(const std::string& filename, std::function<void
     job->requested = filename;
     job->completions.push_back(std::move(completion));
     impl_->queue.push_back(std::move(job));
+#if DS_THREADS
     if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
     impl_->wake.notify_one();
+#endif
 }
 
+#if !DS_THREADS
+// Without threads (the web build) the queued pictures are decoded here, on
+// the main thread, at the tick after the request: the requests and their
+// completions keep the order and timing the worker gives them.
+void TextureCache::Impl::decodeQueued() {
+    while (!queue.empty()) {
+        std::shared_ptr<Job> job = queue.front();
+        queue.pop_front();
+        job->ok = codec::loadFile(job->fullPath, job->image, &job->error);
+        job->done = true;
+        finished.push_back(std::move(job));
+    }
+}
+#endif
+
 void TextureCache::processCompletions() {
+#if !DS_THREADS
+    impl_->decodeQueued();
+#endif
     const uint64_t gen = generation();
     std::vector<std::shared_ptr<Impl::Job>> ready;
     {
@@ -219,6 +243,9 @@ void TextureCache::removeTextureForKey(const std::string& filename) {
 void TextureCache::removeAllTextures() { impl_->textures.clear(); }
 
 void TextureCache::waitForBackgroundLoads() {
+#if !DS_THREADS
+    impl_->decodeQueued();
+#endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->decoding; });
 }

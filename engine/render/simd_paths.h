@@ -13,11 +13,16 @@ namespace eng::raster::detail {
 
 enum class SimdPath { Sse2, Avx2 };
 
+#if DS_SIMD_AVX2
 SimdPath simdPath();
 bool cpuHasAvx2();
 // For tests and benchmarks. False (and nothing changed) when the CPU cannot
 // take the path asked for.
 bool setSimdPath(SimdPath path);
+#else
+// A build without the AVX2 forms (WebAssembly): the AVX2 branches fold away.
+constexpr SimdPath simdPath() { return SimdPath::Sse2; }
+#endif
 
 // AVX2 forms; call only while simdPath() is Avx2.
 

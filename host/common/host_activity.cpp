@@ -39,8 +39,10 @@ std::string languageFromEnvironment(const std::function<const char*(const char*)
     return "en";
 }
 
+bool isWebAddress(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+
 void openInBrowser(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+    if (!isWebAddress(url)) {
         eng::logError("host", "not opening '%s': only http and https addresses are opened", url.c_str());
         return;
     }

@@ -32,6 +32,9 @@ extern const char* const kStorePageUrl;
 // the locale is unset or "C"/"POSIX". Looks at LC_ALL, LC_MESSAGES, LANG in turn.
 std::string languageFromEnvironment(const std::function<const char*(const char*)>& env);
 
+// True for an http or https address: the only links a host opens.
+bool isWebAddress(const std::string& url);
+
 // Opens a web address in the desktop's browser (xdg-open, started without a
 // shell). Only http and https addresses are opened; anything else is logged.
 void openInBrowser(const std::string& url);

@@ -1,8 +1,9 @@
 #include "host/headless/script.h"
 
-#include <charconv>
 #include <cmath>
 #include <map>
+
+#include "engine/base/number_text.h"
 
 namespace host {
 
@@ -27,9 +28,10 @@ std::string_view trim(std::string_view s) {
 }
 
 bool parseNumber(std::string_view word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    double v = 0;
+    if (!eng::parseDouble(word, v) || !std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
 struct Syntax {

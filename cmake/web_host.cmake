@@ -1,0 +1,36 @@
+# The web host: the game compiled to WebAssembly as game.js + game.wasm, the
+# assets packed into game.data, and the page (index.html) that loads them.
+# host/web/README.md says how the pieces meet.
+file(GLOB_RECURSE HOST_SRCS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/host/common/*.cpp ${CMAKE_SOURCE_DIR}/host/headless/*.cpp ${CMAKE_SOURCE_DIR}/host/web/*.cpp)
+list(FILTER HOST_SRCS EXCLUDE REGEX "/host/web/web_(main|rand)\\.cpp$")
+add_library(ds_host STATIC ${HOST_SRCS})
+target_link_libraries(ds_host PUBLIC ds_game)
+
+set(WEB_DIR ${CMAKE_SOURCE_DIR}/host/web)
+add_executable(game ${WEB_DIR}/web_main.cpp ${WEB_DIR}/web_rand.cpp)
+target_link_libraries(game PRIVATE ds_host)
+# The assets keep their folder name, so "res" resolves from the app's folder /app.
+target_link_options(game PRIVATE
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/res@/app/res"
+  "SHELL:--js-library ${WEB_DIR}/web_library.js"
+  "SHELL:--pre-js ${WEB_DIR}/pre.js"
+  -lidbfs.js
+  -sMODULARIZE=1 -sEXPORT_NAME=createDrawingSchool
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
+  -sEXIT_RUNTIME=0
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,callMain,UTF8ToString
+  -sINVOKE_RUN=0)
+set_property(TARGET game APPEND PROPERTY LINK_DEPENDS
+  ${WEB_DIR}/web_library.js ${WEB_DIR}/pre.js)
+# A change to any asset repacks the data file.
+file(GLOB_RECURSE RES_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
+set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${RES_FILES})
+
+# The page and its server sit beside the program in the build folder.
+foreach(f index.html serve.py)
+  add_custom_command(TARGET game POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_DIR}/${f} $<TARGET_FILE_DIR:game>/${f})
+endforeach()

@@ -1,0 +1,141 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/base/log.h"
+#include "host/common/launch.h"
+#include "host/common/scene_info.h"
+#include "host/web/web_audio.h"
+
+// host/web/web_library.js
+extern "C" {
+int ds_web_attach();
+void ds_web_present(const uint8_t* pixels, int width, int height);
+void ds_web_language(char* buffer, int size);
+void ds_web_open_url(const char* url);
+}
+
+namespace host {
+
+namespace {
+constexpr const char* kTitle = "Drawing School";
+// A longer gap (a hidden tab, a debugger) must not fast-forward the game.
+constexpr double kMaxFrameSeconds = 0.1;
+// Pointer phases as web_library.js sends them.
+enum { kDown = 0, kMove = 1, kUp = 2, kCancel = 3 };
+
+void openInNewTab(const std::string& url) {
+    if (!isWebAddress(url)) {
+        eng::logError("host", "not opening '%s': only http and https addresses are opened", url.c_str());
+        return;
+    }
+    ds_web_open_url(url.c_str());
+}
+}  // namespace
+
+std::string browserLanguage() {
+    char buffer[64] = {0};
+    ds_web_language(buffer, int(sizeof buffer));
+    return buffer[0] ? std::string(buffer) : std::string("en");
+}
+
+WebHost::WebHost() : activity_(browserLanguage(), openInNewTab) {}
+
+bool WebHost::open(const WebSettings& settings) {
+    eng::Application* app = loadGame();
+    if (!app) return false;
+    view_ = eng::GLView::createWithRect(kTitle, eng::Rect(0, 0, 1136, 640));
+    // Sets the view's frame size to the canvas's CSS size (through resize()).
+    if (!ds_web_attach()) {
+        eng::logError("host", "the page has no canvas (an element with id \"canvas\") to draw the game in");
+        return false;
+    }
+    eng::AudioEngine::getInstance()->setBackend(createWebAudioBackend());
+    LaunchSettings launch;
+    launch.dataDir = settings.dataDir;
+    launch.view = view_;
+    app_ = finishLaunch(app, launch);
+    return app_ != nullptr;
+}
+
+void WebHost::resize(float cssWidth, float cssHeight) {
+    if (view_ && cssWidth > 0 && cssHeight > 0) view_->setFrameSize(cssWidth, cssHeight);
+}
+
+void WebHost::pointer(int phase, int kind, int id, float x, float y) {
+    if (!app_ || background_) return;
+    const PointerKey key{kind, 0, id};
+    std::optional<TouchEvent> t;
+    switch (phase) {
+        case kDown: t = touch_.down(key, {x, y}, *view_); break;
+        case kMove: t = touch_.move(key, {x, y}, *view_); break;
+        case kUp: t = touch_.up(key, {x, y}, *view_); break;
+        case kCancel: t = touch_.cancel(key); break;
+        default: return;
+    }
+    if (t) eng::Director::getInstance()->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
+}
+
+void WebHost::enterBackground() {
+    if (background_ || !app_) return;
+    background_ = true;
+    if (auto t = touch_.cancel()) eng::Director::getInstance()->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
+    app_->applicationDidEnterBackground();
+}
+
+void WebHost::enterForeground() {
+    if (!background_ || !app_) return;
+    background_ = false;
+    lastMs_ = -1;  // the time away is not game time
+    app_->applicationWillEnterForeground();
+}
+
+void WebHost::setHidden(bool hidden) {
+    if (hidden) enterBackground();
+    else enterForeground();
+}
+
+int WebHost::sceneIndex() {
+    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (scene != lastScene_ || sceneNames_.empty()) {
+        lastScene_ = scene;
+        sceneNames_.push_back(sceneClassName(scene));
+        lastSceneIndex_ = int(sceneNames_.size()) - 1;
+    }
+    return lastSceneIndex_;
+}
+
+void WebHost::present() {
+    const eng::Image& frame = eng::Director::getInstance()->getFrame();
+    if (!frame.empty()) ds_web_present(frame.pixels.data(), frame.width, frame.height);
+}
+
+void WebHost::frame(double nowMs) {
+    if (!app_) return;
+    eng::Director* director = eng::Director::getInstance();
+    const double dt = lastMs_ < 0 ? director->getAnimationInterval()
+                                   : std::min((nowMs - lastMs_) / 1000.0, kMaxFrameSeconds);
+    lastMs_ = nowMs;
+    eng::AudioEngine::getInstance()->update(float(dt));
+    if (background_ || !director->isAnimating()) return;
+    if (!recording_) {
+        director->tick(float(dt));
+        present();
+        return;
+    }
+    WebFrameTime t;
+    const double t0 = emscripten_get_now();
+    director->tick(float(dt));
+    const double t1 = emscripten_get_now();
+    present();
+    const double t2 = emscripten_get_now();
+    t.scene = sceneIndex();
+    t.tickMs = t1 - t0;
+    t.presentMs = t2 - t1;
+    times_.push_back(t);
+}
+
+}  // namespace host

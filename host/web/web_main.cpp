@@ -1,0 +1,98 @@
+// The game in a browser: main() starts the web host and returns, leaving the
+// main loop to the browser's animation frames. The page (index.html) calls
+// it once the assets and the saved files are loaded.
+//
+// The page may instead run a headless touch script (the same runner and
+// script format as `drawing-school --headless`), in virtual time: that is how
+// the browser test compares the web build's frames with the desktop's.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "host/headless/headless_host.h"
+#include "host/web/web_host.h"
+
+namespace {
+
+host::WebHost* gHost = nullptr;
+
+void onAnimationFrame(void*) { gHost->frame(emscripten_get_now()); }
+
+// The assets are packed under /app/res; the game finds them as "res".
+void enterAppFolder() {
+    if (chdir("/app") != 0) std::cerr << "drawing-school: the packed assets (/app) are missing\n";
+}
+
+}  // namespace
+
+// Called by web_library.js.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void ds_web_pointer(int phase, int kind, int id, float x, float y) {
+    if (gHost) gHost->pointer(phase, kind, id, x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void ds_web_resize(float cssWidth, float cssHeight) {
+    if (gHost) gHost->resize(cssWidth, cssHeight);
+}
+
+EMSCRIPTEN_KEEPALIVE void ds_web_visibility(int hidden) {
+    if (gHost) gHost->setHidden(hidden != 0);
+}
+
+// For the page (and the browser test).
+
+EMSCRIPTEN_KEEPALIVE void ds_web_record_frame_times(int on) {
+    if (gHost) gHost->recordFrameTimes(on != 0);
+}
+
+// {"scenes": [names], "frames": [[scene, tickMs, presentMs], ...]}
+EMSCRIPTEN_KEEPALIVE const char* ds_web_frame_report() {
+    static std::string report;
+    std::ostringstream o;
+    o << "{\"scenes\":[";
+    if (gHost) {
+        const auto& names = gHost->sceneNames();
+        for (size_t i = 0; i < names.size(); ++i) o << (i ? "," : "") << '"' << names[i] << '"';
+    }
+    o << "],\"frames\":[";
+    if (gHost) {
+        const auto& times = gHost->frameTimes();
+        for (size_t i = 0; i < times.size(); ++i)
+            o << (i ? "," : "") << '[' << times[i].scene << ',' << times[i].tickMs << ',' << times[i].presentMs << ']';
+    }
+    o << "]}";
+    report = o.str();
+    return report.c_str();
+}
+
+// Runs a touch script file in virtual time, shots into outDir, the game's
+// files into outDir/data; the exit status of `drawing-school --headless`.
+// Only on a page whose main() has not run (one game per page).
+EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* outDir) {
+    if (gHost) {
+        std::cerr << "drawing-school: a script cannot run beside the game on the same page\n";
+        return 1;
+    }
+    enterAppFolder();
+    host::HeadlessSettings s;
+    s.scriptPath = scriptPath;
+    s.outDir = outDir;
+    s.dataDir = std::string(outDir) + "/data";
+    return host::runHeadless(s, std::cout, std::cerr);
+}
+
+}  // extern "C"
+
+int main() {
+    enterAppFolder();
+    static host::WebHost webHost;
+    if (!webHost.open(host::WebSettings{})) return 1;
+    gHost = &webHost;
+    // 0 frames per second: on the browser's animation frames.
+    emscripten_set_main_loop_arg(onAnimationFrame, nullptr, 0, false);
+    return 0;
+}
