@@ -16,4 +16,12 @@ bool parseDouble(std::string_view text, double& out);
 // The shortest text that reads back (parseDouble) as the same double.
 std::string formatShortest(double value);
 
+namespace detail {
+// The C library forms, which parseDouble and formatShortest are where the
+// standard library lacks the double forms (compiled everywhere, so the tests
+// hold them against from_chars / to_chars).
+bool parseDoubleWithStrtod(std::string_view text, double& out);
+std::string formatShortestWithPrintf(double value);
+}  // namespace detail
+
 }  // namespace eng
