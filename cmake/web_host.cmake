@@ -34,3 +34,16 @@ foreach(f index.html serve.py)
   add_custom_command(TARGET game POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_DIR}/${f} $<TARGET_FILE_DIR:game>/${f})
 endforeach()
+
+# The browser tests (tests/web): Chromium through playwright-core, against
+# this build and the desktop program of the default preset.
+set(DS_DESKTOP_PROGRAM "${CMAKE_SOURCE_DIR}/build/default/drawing-school" CACHE FILEPATH
+    "The desktop program whose frames the browser tests compare with")
+enable_testing()
+file(GLOB WEB_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/*.test.mjs)
+foreach(t ${WEB_TESTS})
+  get_filename_component(tname ${t} NAME_WE)
+  add_test(NAME web_${tname} COMMAND ${CMAKE_SOURCE_DIR}/tests/web/run.sh ${tname}.test.mjs)
+  set_tests_properties(web_${tname} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+    ENVIRONMENT "DS_WEB_DIR=${CMAKE_BINARY_DIR};DS_DESKTOP_PROGRAM=${DS_DESKTOP_PROGRAM};DS_TEST_OUT=${CMAKE_BINARY_DIR}/browser-test/${tname}")
+endforeach()

@@ -6,6 +6,8 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
+#include "engine/base/native_bridge.h"
+#include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 #include "host/common/scene_info.h"
 #include "host/web/web_audio.h"
@@ -54,6 +56,8 @@ bool WebHost::open(const WebSettings& settings) {
         return false;
     }
     eng::AudioEngine::getInstance()->setBackend(createWebAudioBackend());
+    // The game's host calls (language, store page, links) are answered by the page.
+    eng::setNativeBridge(std::make_unique<HostBridge>(activity_));
     LaunchSettings launch;
     launch.dataDir = settings.dataDir;
     launch.view = view_;

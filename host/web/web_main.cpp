@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/scene/director.h"
+#include "host/common/scene_info.h"
 #include "host/headless/headless_host.h"
 #include "host/web/web_host.h"
 
@@ -67,6 +69,28 @@ EMSCRIPTEN_KEEPALIVE const char* ds_web_frame_report() {
     o << "]}";
     report = o.str();
     return report.c_str();
+}
+
+// The class name of the running scene ("" before the first one).
+EMSCRIPTEN_KEEPALIVE const char* ds_web_scene() {
+    static std::string name;
+    name = host::sceneClassName(eng::Director::getInstance()->getRunningScene());
+    return name.c_str();
+}
+
+// The design rectangle (x, y, width, height) of the first visible node named
+// `name` in the running scene, as the headless runner's tap-node finds it;
+// null when there is none. For the page's automation (the browser test).
+EMSCRIPTEN_KEEPALIVE const float* ds_web_find_node(const char* name) {
+    static float rect[4];
+    eng::Node* node = host::findVisibleNodeByName(eng::Director::getInstance()->getRunningScene(), name);
+    if (!node) return nullptr;
+    const eng::Rect box = host::worldBoundingBox(*node);
+    rect[0] = box.origin.x;
+    rect[1] = box.origin.y;
+    rect[2] = box.size.width;
+    rect[3] = box.size.height;
+    return rect;
 }
 
 // Runs a touch script file in virtual time, shots into outDir, the game's

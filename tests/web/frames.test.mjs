@@ -1,0 +1,84 @@
+// The web build paints the same frames as the desktop: one touch script,
+// run in virtual time by the desktop program and inside Chromium, must give
+// the same scene changes and byte-identical shots.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { config, decodePng, launchBrowser, runScriptInPage, runScriptOnDesktop, save, serve } from './harness.mjs';
+
+// Scenes that draw with every kind of primitive: pictures scaled and turned
+// (the wheel, the pen), draw nodes (the pen's strokes, the finger's trace),
+// clipping masks (the revealed lesson, the colouring regions), particles.
+const ROAD = `
+wait 0.5
+shot splash.png
+open-lesson 1 iearnDrawing/1/1
+wait 2.5
+shot demonstration.png
+tap-node drawing
+wait 0.5
+drag 420 330 700 330 0.5
+drag 560 180 560 480 0.5
+shot tracing.png
+tap-node coloring
+wait 0.5
+drag 430 300 700 360 0.5
+shot colouring.png
+`;
+
+let browser, server;
+before(async () => {
+  server = await serve();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+test('a scripted road paints the same frames in the browser as on the desktop', async () => {
+  const desktop = runScriptOnDesktop(ROAD, 'frames-desktop');
+  assert.equal(desktop.status, 0, `the desktop run failed:\n${desktop.lines.join('\n')}`);
+  const web = await runScriptInPage(browser, server.url, ROAD);
+  assert.equal(web.status, 0, `the web run failed:\n${web.lines.join('\n')}`);
+
+  const scenes = (lines) => lines.filter((l) => l.startsWith('scene: '));
+  assert.deepEqual(scenes(web.lines), scenes(desktop.lines), 'the same scenes, in the same order');
+  assert.ok(scenes(desktop.lines).length >= 2, 'the road changes scenes');
+
+  const names = Object.keys(desktop.shots).sort();
+  assert.deepEqual(Object.keys(web.shots).sort(), names, 'the same shots');
+  assert.equal(names.length, 4);
+  const page = await browser.newPage();
+  try {
+    for (const name of names) {
+      if (web.shots[name].equals(desktop.shots[name])) continue;
+      // Say how far apart they are, and keep both for a look.
+      const a = await decodePng(page, desktop.shots[name]);
+      const b = await decodePng(page, web.shots[name]);
+      let differing = 0, first = -1;
+      for (let i = 0; i < a.data.length; i += 4) {
+        if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2] ||
+            a.data[i + 3] !== b.data[i + 3]) {
+          if (first < 0) first = i / 4;
+          ++differing;
+        }
+      }
+      const kept = [save('desktop-' + name, desktop.shots[name]), save('web-' + name, web.shots[name])];
+      assert.fail(`${name}: ${differing} pixels differ (first at x ${first % a.width}, y ${Math.floor(first / a.width)}); ` +
+                  `see ${kept.join(' and ')}`);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test('a malformed script fails in the browser as it does on the desktop', async () => {
+  const bad = 'wait 1\njump 3\n';
+  const desktop = runScriptOnDesktop(bad, 'frames-bad');
+  const web = await runScriptInPage(browser, server.url, bad);
+  assert.equal(desktop.status, 2);
+  assert.equal(web.status, 2);
+  const why = (lines) => lines.find((l) => l.includes('line 2'));
+  assert.ok(why(web.lines), `the web run names the line:\n${web.lines.join('\n')}`);
+});

@@ -1,0 +1,134 @@
+// What the browser tests share: the web build served on 127.0.0.1, Debian's
+// Chromium driven by playwright-core, the desktop program for comparison.
+// tests/web/run.sh checks that everything is there before any test starts.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const config = {
+  webDir: process.env.DS_WEB_DIR,                // the web build: game.js, game.wasm, game.data, index.html
+  desktop: process.env.DS_DESKTOP_PROGRAM,       // build/default/drawing-school
+  outDir: process.env.DS_TEST_OUT || fs.mkdtempSync(path.join(os.tmpdir(), 'ds-web-')),
+  chromium: process.env.DS_CHROMIUM || 'chromium',
+};
+fs.mkdirSync(config.outDir, { recursive: true });
+
+export const DESIGN = { width: 1136, height: 640 };
+
+// Starts host/web/serve.py on a free port; resolves to { url, close }.
+export function serve(dir = config.webDir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [path.join(dir, 'serve.py'), '--port', '0', '--dir', dir],
+                         { stdio: ['ignore', 'pipe', 'inherit'] });
+    let seen = '';
+    const timer = setTimeout(() => { server.kill(); reject(new Error('serve.py printed no address in 10 s')); }, 10000);
+    server.on('exit', (code) => reject(new Error(`serve.py ended (status ${code}) before it served`)));
+    server.stdout.on('data', (d) => {
+      seen += d;
+      const m = /serving (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[1], close: () => server.kill() });
+      }
+    });
+  });
+}
+
+function findOnPath(name) {
+  if (name.includes('/')) return name;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const p = path.join(dir, name);
+    if (fs.existsSync(p)) return p;
+  }
+  return name;
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: findOnPath(config.chromium),
+    headless: true,
+    // Sound may start before the user has touched the page, so a test hears the splash.
+    args: ['--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// A page of the game; its console goes to `log` (and is kept for the test).
+export async function openPage(browser, url, { width = 1136, height = 640, scale = 1, touch = false } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale, hasTouch: touch });
+  const page = await context.newPage();
+  page.lines = [];
+  page.on('console', (m) => page.lines.push(m.text()));
+  page.on('pageerror', (e) => page.lines.push('pageerror: ' + e));
+  await page.goto(url);
+  return page;
+}
+
+// Runs a touch script in a page (?script), in virtual time.
+// Resolves to { status, shots: {name: Buffer}, lines: [console lines] }.
+export async function runScriptInPage(browser, url, script) {
+  const page = await openPage(browser, url + '?script');
+  const result = await page.evaluate(async (text) => {
+    const game = await window.drawingSchool;
+    game.FS.mkdirTree('/run');
+    game.FS.writeFile('/run/script.txt', text);
+    const status = game.ccall('ds_web_run_script', 'number', ['string', 'string'], ['/run/script.txt', '/run/out']);
+    const shots = {};
+    const made = game.FS.analyzePath('/run/out').exists;  // not for a script refused before it ran
+    for (const f of made ? game.FS.readdir('/run/out') : []) {
+      if (f.endsWith('.png')) shots[f] = Array.from(game.FS.readFile('/run/out/' + f));
+    }
+    return { status, shots };
+  }, script);
+  const shots = {};
+  for (const [name, bytes] of Object.entries(result.shots)) shots[name] = Buffer.from(bytes);
+  const lines = page.lines.slice();
+  await page.context().close();
+  return { status: result.status, shots, lines };
+}
+
+// The same script through the desktop program (drawing-school --headless).
+export function runScriptOnDesktop(script, name) {
+  const dir = path.join(config.outDir, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  const scriptPath = path.join(dir, 'script.txt');
+  fs.writeFileSync(scriptPath, script);
+  const out = path.join(dir, 'shots');
+  const r = spawnSync(config.desktop, ['--headless', '--script', scriptPath, '--out', out], { encoding: 'utf8' });
+  if (r.error) throw new Error(`cannot run ${config.desktop}: ${r.error.message}`);
+  const shots = {};
+  for (const f of fs.existsSync(out) ? fs.readdirSync(out) : []) {
+    if (f.endsWith('.png')) shots[f] = fs.readFileSync(path.join(out, f));
+  }
+  return { status: r.status, shots, lines: (r.stdout + r.stderr).split('\n') };
+}
+
+export function save(name, bytes) {
+  const p = path.join(config.outDir, name);
+  fs.writeFileSync(p, bytes);
+  return p;
+}
+
+// RGBA pixels of a PNG, decoded by the browser (no colour management for
+// these files: they carry no colour profile).
+export async function decodePng(page, bytes) {
+  return page.evaluate(async (b64) => {
+    const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+    const bmp = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const c = new OffscreenCanvas(bmp.width, bmp.height);
+    const ctx = c.getContext('2d');
+    ctx.drawImage(bmp, 0, 0);
+    return { width: bmp.width, height: bmp.height, data: Array.from(ctx.getImageData(0, 0, bmp.width, bmp.height).data) };
+  }, bytes.toString('base64'));
+}
+
+// Median and worst of a list of numbers.
+export function summary(values) {
+  const v = values.slice().sort((a, b) => a - b);
+  if (!v.length) return { frames: 0, median: NaN, worst: NaN };
+  const mid = v.length >> 1;
+  const median = v.length % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+  return { frames: v.length, median: +median.toFixed(3), worst: +v[v.length - 1].toFixed(3) };
+}

@@ -1,0 +1,115 @@
+// The game in a live page, as a child's browser runs it: the canvas over the
+// whole window, the loop on animation frames, hiding the page as going to
+// the background, the writable folder kept in IndexedDB across a reload.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, openPage, serve } from './harness.mjs';
+
+let browser, server;
+before(async () => {
+  server = await serve();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// The page starts the game at once (?autostart) and keeps a log of sounds.
+async function startGame(page) {
+  await page.evaluate(async () => {
+    const game = await window.drawingSchool;
+    game._ds_web_record_frame_times(1);
+  });
+  await page.waitForFunction(() => window.game && window.game.UTF8ToString(window.game._ds_web_scene()) !== '');
+}
+
+const scene = (page) => page.evaluate(() => window.game.UTF8ToString(window.game._ds_web_scene()));
+const frameCount = (page) =>
+  page.evaluate(() => JSON.parse(window.game.UTF8ToString(window.game._ds_web_frame_report())).frames.length);
+
+test('the canvas fills any window, its pixels those of the screen', async () => {
+  for (const [width, height, scale] of [[1136, 640, 1], [900, 700, 2], [640, 360, 3]]) {
+    const page = await openPage(browser, server.url + '?autostart', { width, height, scale });
+    await startGame(page);
+    await page.waitForFunction(() => window.game && document.getElementById('canvas').width > 300);
+    const box = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height, pw: c.width, ph: c.height,
+               cover: document.getElementById('cover').hidden };
+    });
+    assert.deepEqual({ x: box.x, y: box.y, w: box.w, h: box.h }, { x: 0, y: 0, w: width, h: height },
+                     `exact fit at ${width} x ${height}: no border, no letter-box`);
+    assert.deepEqual({ pw: box.pw, ph: box.ph }, { pw: width * scale, ph: height * scale },
+                     `one canvas pixel per screen pixel at ratio ${scale}`);
+    assert.ok(box.cover, 'the start cover is gone once the game runs');
+    await page.context().close();
+  }
+});
+
+test('where sound needs a gesture, the game starts at the press on Play', async () => {
+  const context = await browser.newContext();
+  // A browser that holds sound back until the user has touched the page
+  // (the default everywhere but in these tests' browser).
+  await context.addInitScript(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      get state() { return this.pressed ? super.state : 'suspended'; }
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('#play:not([hidden])');
+  assert.equal(await page.evaluate(() => window.game.UTF8ToString(window.game._ds_web_scene())), '',
+               'no scene before the press');
+  await page.click('#play');
+  await page.waitForFunction(() => window.game.UTF8ToString(window.game._ds_web_scene()) === 'LoadingLayer');
+  assert.ok(await page.evaluate(() => document.getElementById('cover').hidden));
+  await context.close();
+});
+
+test('a hidden page stops the loop and a shown one starts it again, on the same scene', async () => {
+  const page = await openPage(browser, server.url + '?autostart');
+  await startGame(page);
+  await page.waitForFunction(() => JSON.parse(window.game.UTF8ToString(window.game._ds_web_frame_report())).frames.length > 10);
+  const before = await scene(page);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const stopped = await frameCount(page);
+  await page.waitForTimeout(300);  // some 18 animation frames
+  assert.equal(await frameCount(page), stopped, 'no frame is ticked or drawn in the background');
+  await setHidden(false);
+  await page.waitForFunction((n) => JSON.parse(window.game.UTF8ToString(window.game._ds_web_frame_report())).frames.length > n + 5, stopped);
+  assert.equal(await scene(page), before);
+  await page.context().close();
+});
+
+test('files the game writes survive a reload of the page', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(server.url + '?autostart');
+  await startGame(page);
+  // Written as the game writes files: a temporary file, then a rename; and a
+  // second one removed again.
+  const synced = await page.evaluate(() => new Promise((resolve) => {
+    const game = window.game;
+    game.onDataSynced = resolve;
+    game.FS.writeFile('/data/7.png.tmp-a', 'seven');
+    game.FS.rename('/data/7.png.tmp-a', '/data/7.png');
+    game.FS.writeFile('/data/8.png', 'eight');
+    game.FS.unlink('/data/8.png');
+  }));
+  assert.equal(synced, true, 'written back to IndexedDB');
+  await page.reload();
+  await startGame(page);
+  const files = await page.evaluate(() => window.game.FS.readdir('/data').filter((f) => f !== '.' && f !== '..'));
+  assert.ok(files.includes('7.png'), `kept: ${files}`);
+  assert.ok(!files.includes('8.png') && !files.some((f) => f.includes('.tmp')), `removed stays removed: ${files}`);
+  assert.equal(await page.evaluate(() => window.game.FS.readFile('/data/7.png', { encoding: 'utf8' })), 'seven');
+  await context.close();
+});
