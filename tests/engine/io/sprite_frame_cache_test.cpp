@@ -109,6 +109,29 @@ TEST_F(SpriteFrameCacheTest, ReadsHowAFrameWasPacked) {
     EXPECT_EQ(left->getPlacement().height, 20);
 }
 
+// The packed example of docs/sprite-sheet.md reads as it says.
+TEST_F(SpriteFrameCacheTest, ThePackedExampleOfTheFormatDocumentLoads) {
+    const std::string doc = testsupport::readFile(std::string(DS_SOURCE_DIR) + "/docs/sprite-sheet.md");
+    const size_t at = doc.find("<key>badge.png</key>");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = doc.rfind("```xml\n", at), to = doc.find("```", at);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    tmp.write("res/doc/sheet.plist", doc.substr(from + 7, to - from - 7));
+    ASSERT_TRUE(eng::codec::savePng(eng::Image(256, 128), tmp / "res/doc/moregame.png"));
+    LogCapture log;
+    frames()->addSpriteFramesWithFile("doc/sheet.plist");
+    EXPECT_TRUE(log.errors().empty()) << log.dump();
+    SpriteFrame* f = frames()->getSpriteFrameByName("badge.png");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isRotated());
+    EXPECT_EQ(f->getRect().w, 30);
+    EXPECT_EQ(f->getRect().h, 50);
+    EXPECT_EQ(f->getPlacement().offsetX, 4);
+    EXPECT_EQ(f->getPlacement().offsetY, 6);
+    EXPECT_EQ(f->getPlacement().width, 60);
+    EXPECT_EQ(f->getPlacement().height, 40);
+}
+
 TEST_F(SpriteFrameCacheTest, ANameListRemovesFramesWithoutAPicture) {
     tmp.write("res/sheets/a.plist", sheet(frameEntry("one.png", i(0), i(0), i(1), i(1)), "pics/sheet.png"));
     tmp.write("res/list.plist", "<plist><dict><key>frames</key><dict><key>one.png</key><dict/></dict></dict></plist>");
