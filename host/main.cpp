@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     const std::string dataDir = o.dataDir.empty() ? std::string() : host::absolutePath(o.dataDir);
     const std::string scriptPath = o.scriptPath.empty() ? std::string() : host::absolutePath(o.scriptPath);
     const std::string outDir = o.outDir.empty() ? std::string() : host::absolutePath(o.outDir);
+    const std::string frameTimes = o.frameTimesPath.empty() ? std::string() : host::absolutePath(o.frameTimesPath);
     // The game names its assets relative to "res", which sits in the app's folder.
     const std::string assetBase = host::findAssetBase(host::executablePath(argv[0]));
     if (assetBase.empty() || chdir(assetBase.c_str()) != 0) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         host::HeadlessSettings s;
         s.scriptPath = scriptPath;
         s.outDir = outDir;
+        s.frameTimesPath = frameTimes;
         // A scripted run keeps its saved pictures and settings beside its shots,
         // away from the player's own.
         s.dataDir = dataDir.empty() ? outDir + "/data" : dataDir;

@@ -21,6 +21,8 @@ OptionsResult parseHostOptions(const std::vector<std::string>& args) {
             if (!needValue(i, o.scriptPath)) return r;
         } else if (a == "--out") {
             if (!needValue(i, o.outDir)) return r;
+        } else if (a == "--frame-times") {
+            if (!needValue(i, o.frameTimesPath)) return r;
         } else if (a == "--data-dir") {
             if (!needValue(i, o.dataDir)) return r;
         } else if (a == "-h" || a == "--help") {
@@ -34,17 +36,19 @@ OptionsResult parseHostOptions(const std::vector<std::string>& args) {
     if (o.headless) {
         if (o.scriptPath.empty()) r.error = "--headless needs --script FILE";
         else if (o.outDir.empty()) r.error = "--headless needs --out DIR";
-    } else if (!o.scriptPath.empty() || !o.outDir.empty()) {
-        r.error = "--script and --out are only used with --headless";
+    } else if (!o.scriptPath.empty() || !o.outDir.empty() || !o.frameTimesPath.empty()) {
+        r.error = "--script, --out and --frame-times are only used with --headless";
     }
     return r;
 }
 
 std::string usageText(const std::string& program) {
     return "usage: " + program + " [--data-dir DIR]\n"
-           "       " + program + " --headless --script FILE --out DIR [--data-dir DIR]\n"
+           "       " + program + " --headless --script FILE --out DIR [--data-dir DIR] [--frame-times FILE]\n"
            "  without --headless the game opens in a window;\n"
-           "  --headless runs the touch script FILE in virtual time and writes its shots to DIR.\n";
+           "  --headless runs the touch script FILE in virtual time and writes its shots to DIR;\n"
+           "  --frame-times FILE writes one line a frame: the scene's class and the milliseconds\n"
+           "  of wall time the frame took (touch handling, updates and drawing).\n";
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@ struct HostOptions {
     bool headless = false;
     std::string scriptPath;  // headless only
     std::string outDir;      // headless only
+    std::string frameTimesPath;  // headless only: one "SCENECLASS MILLISECONDS" line a frame
     std::string dataDir;     // empty: the host's default writable folder
     bool help = false;
 };

@@ -1,7 +1,10 @@
 #include "host/headless/headless_host.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -25,10 +28,13 @@ namespace {
 // What the headless host answers to getLanguage: the same on every machine.
 constexpr const char* kHeadlessLanguage = "en";
 
+using Clock = std::chrono::steady_clock;
+
 class ScriptRunner {
 public:
-    ScriptRunner(eng::Application* app, const std::string& outDir, std::ostream& err)
-        : app_(app), outDir_(outDir), err_(err) {}
+    // `frameTimes` may be null: no frame is timed then.
+    ScriptRunner(eng::Application* app, const std::string& outDir, std::FILE* frameTimes, std::ostream& err)
+        : app_(app), outDir_(outDir), frameTimes_(frameTimes), err_(err) {}
 
     // 0 when every command ran; 2 when a line turned out malformed on the way
     // (a tap-node name that is not there); 1 for any other failure.
@@ -40,13 +46,29 @@ public:
     }
 
 private:
+    // The work a frame does before its tick (a touch, opening a lesson)
+    // counts as part of that frame, as it would in a real host.
+    void beginFrame() {
+        if (!frameStarted_) frameStart_ = Clock::now();
+        frameStarted_ = true;
+    }
+
     // Virtual time passes for the sounds also while the loop is stopped.
     void frame() {
-        director_->tick(float(kScriptFrameSeconds));
+        beginFrame();
+        const bool drawn = director_->tick(float(kScriptFrameSeconds));
+        const Clock::time_point end = Clock::now();
+        frameStarted_ = false;
         eng::AudioEngine::getInstance()->update(float(kScriptFrameSeconds));
+        // A stopped loop draws nothing: no frame to report.
+        if (frameTimes_ && drawn) {
+            const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
+            std::fprintf(frameTimes_, "%s %.3f\n", sceneClassName(director_->getRunningScene()).c_str(), ms);
+        }
     }
 
     void touch(eng::TouchPhase phase, eng::Vec2 at) {
+        beginFrame();
         director_->getEventDispatcher()->dispatchTouch(phase, at, 0);
         frame();
     }
@@ -98,6 +120,7 @@ private:
             case CommandKind::Background: app_->applicationDidEnterBackground(); return true;
             case CommandKind::Foreground: app_->applicationWillEnterForeground(); return true;
             case CommandKind::OpenLesson: {
+                beginFrame();
                 eng::RefPtr<eng::Scene> hub = IearnDrawingScene::createScene(c.category, c.name);
                 if (!hub) return fail(c, "open-lesson: the lesson " + c.name + " cannot be opened");
                 director_->replaceScene(hub);
@@ -124,8 +147,11 @@ private:
     eng::Director* director_ = eng::Director::getInstance();
     eng::Application* app_;
     std::string outDir_;
+    std::FILE* frameTimes_;
     std::ostream& err_;
     int status_ = 1;
+    bool frameStarted_ = false;
+    Clock::time_point frameStart_;
 };
 
 }  // namespace
@@ -150,6 +176,15 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
         return 1;
     }
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> frameTimes(nullptr, std::fclose);
+    if (!settings.frameTimesPath.empty()) {
+        frameTimes.reset(std::fopen(settings.frameTimesPath.c_str(), "w"));
+        if (!frameTimes) {
+            err << "drawing-school: cannot write the frame times to " << settings.frameTimesPath << "\n";
+            return 1;
+        }
+    }
+
     eng::AudioEngine::getInstance()->setBackend(std::make_unique<eng::HeadlessAudioBackend>());
     eng::Director::getInstance()->setSceneChangedCallback([&out](eng::Scene* scene) {
         out << "scene: " << sceneClassName(scene) << std::endl;
@@ -164,7 +199,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::Application* app = launchGame(launch);
     int status = 1;
     if (app) {
-        ScriptRunner runner(app, settings.outDir, err);
+        ScriptRunner runner(app, settings.outDir, frameTimes.get(), err);
         status = runner.run(script.commands);
     } else {
         err << "drawing-school: the game did not start\n";
@@ -173,6 +208,14 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::TextureCache::getInstance()->waitForBackgroundLoads();
     // The bridge writes to out, which belongs to the caller.
     eng::setNativeBridge(nullptr);
+    if (frameTimes) {
+        std::FILE* f = frameTimes.release();
+        const bool written = !std::ferror(f);
+        if (std::fclose(f) != 0 || !written) {
+            err << "drawing-school: cannot write the frame times to " << settings.frameTimesPath << "\n";
+            if (status == 0) status = 1;
+        }
+    }
     return status;
 }
 

@@ -10,12 +10,15 @@ struct HeadlessSettings {
     std::string scriptPath;
     std::string outDir;     // shots go here (created when missing)
     std::string dataDir;    // the game's writable folder
+    // When set, one line a frame: "SCENECLASS MILLISECONDS", the class of the
+    // scene drawn and the wall time of the frame's touch handling and tick.
+    std::string frameTimesPath;
 };
 
 // Exit status: 0 when the whole script ran, 2 when the script cannot be read
 // or is malformed (nothing has run then) or a tap-node name is not found when
 // its line is reached, 1 when another command failed while running (a shot
-// not written). "scene: CLASSNAME" goes to out
+// not written, the frame times not written). "scene: CLASSNAME" goes to out
 // at every change of the running scene; messages go to err.
 int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err);
 

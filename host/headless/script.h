@@ -16,6 +16,10 @@
 // "host: METHOD ARGUMENT" ("host: METHOD" without one) for every call the game
 // makes to the host activity (getLanguage, openPlayStroreUrl, openURL).
 //
+// With --frame-times FILE the runner writes one line per drawn frame,
+// "SCENECLASS MILLISECONDS": the running scene's class after the frame and the
+// wall time of the frame's touch handling (or lesson opening) plus its tick.
+//
 // Parsing is pure (text in, commands or the first error out), so a bad script
 // fails before anything has run.
 #include <cstdint>

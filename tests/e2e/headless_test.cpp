@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using RunResult = testsupport::ProgramRun;
+using testsupport::readWhole;
 
 class Headless : public ::testing::Test {
 protected:
@@ -107,6 +108,36 @@ TEST_F(Headless, MissingNodeFailsWhenReached) {
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(out / "one.png")) << "commands before the failing one ran";
     EXPECT_FALSE(fs::exists(out / "two.png")) << "nothing after it did";
+}
+
+// One line per drawn frame: waits, touches and drags each count their frames,
+// a stopped loop draws none.
+TEST_F(Headless, FrameTimesHaveOneLinePerDrawnFrame) {
+    const fs::path times = dir / "times.txt";
+    RunResult r = runHeadless("wait 0.1\nbackground\nwait 0.5\nforeground\ntap 5 5\ndrag 1 1 9 9 0.05\n", dir / "out",
+                              {"--frame-times", times.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(readWhole(times));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        SCOPED_TRACE(line);
+        ++count;
+        std::istringstream words(line);
+        std::string scene, rest;
+        double ms = -1;
+        ASSERT_TRUE(words >> scene >> ms) << "SCENECLASS MILLISECONDS";
+        EXPECT_EQ(scene, "LoadingLayer");
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 60000);
+        EXPECT_FALSE(words >> rest) << "nothing after the milliseconds";
+    }
+    // wait 0.1: 6 frames; the background wait: none; tap: 2; drag of 3 frames: down, 3 moves, up.
+    EXPECT_EQ(count, 6 + 2 + 5);
+
+    RunResult unwritable = runHeadless("wait 0.1\n", dir / "out", {"--frame-times", (dir / "no" / "such" / "t.txt").string()});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cannot write the frame times"), std::string::npos) << unwritable.err;
 }
 
 TEST_F(Headless, BadCommandLinesPrintUsageAndExit2) {

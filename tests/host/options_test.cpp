@@ -11,6 +11,7 @@ struct Case {
     const char* script;
     const char* out;
     const char* data;
+    const char* frameTimes = "";
 };
 
 TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
@@ -24,6 +25,9 @@ TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
         {{"--headless", "--script"}, "--script needs a value", true, "", "", ""},
         {{"--script", "s", "--out", "o"}, "only used with --headless", false, "s", "o", ""},
         {{"--headless", "--script", "", "--out", "o"}, "--script needs a value", true, "", "", ""},
+        {{"--headless", "--script", "s", "--out", "o", "--frame-times", "t.txt"}, nullptr, true, "s", "o", "", "t.txt"},
+        {{"--headless", "--script", "s", "--out", "o", "--frame-times"}, "--frame-times needs a value", true, "", "", ""},
+        {{"--frame-times", "t.txt"}, "only used with --headless", false, "", "", ""},
         {{"--fullscreen"}, "unknown argument '--fullscreen'", false, "", "", ""},
         {{"extra"}, "unknown argument 'extra'", false, "", "", ""},
     };
@@ -38,6 +42,7 @@ TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
             EXPECT_EQ(r.options.scriptPath, c.script);
             EXPECT_EQ(r.options.outDir, c.out);
             EXPECT_EQ(r.options.dataDir, c.data);
+            EXPECT_EQ(r.options.frameTimesPath, c.frameTimes);
         } else {
             EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
         }
