@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libstb-dev libpugixml-dev nlohmann-json3-dev
   libdeflate-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless  # jni.h, libjvm and javac: the bridge and its test on a real VM
+  libpng-dev  # the codec benchmarks' peer (bench/ only)
 )
 #   --content   the content tools, only needed to regenerate res/
 #   --web       the web build: emscripten, and dpkg-dev to unpack the library

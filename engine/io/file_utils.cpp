@@ -51,34 +51,45 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+// Larger files are refused before reading: no asset or stored file comes
+// near it, and a damaged or hostile one must not take the memory.
+constexpr uint64_t kMaxFileBytes = uint64_t(256) << 20;
+
 // Reads a whole file; on failure says why (errno text) without logging.
 bool readWhole(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
+    auto fail = [&](std::string text) {
+        why = std::move(text);
         ::close(fd);
         return false;
-    }
-    out.clear();
-    out.reserve(size_t(st.st_size));
-    uint8_t buf[65536];
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (uint64_t(st.st_size) > kMaxFileBytes)
+        return fail("too large (" + std::to_string(uint64_t(st.st_size)) + " bytes; the limit is 256 MB)");
+    // Straight into the result; one byte more than the size, so a file that
+    // grew meanwhile is noticed and read on.
+    out.resize(size_t(st.st_size) + 1);
+    size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out.size()) {
+            if (out.size() > kMaxFileBytes) return fail("too large (it grew past 256 MB while being read)");
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
+            return fail(std::strerror(errno));
         }
         if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
+        used += size_t(n);
     }
     ::close(fd);
+    out.resize(used);
     return true;
 }
 }  // namespace
@@ -182,6 +193,13 @@ std::optional<std::vector<uint8_t>> FileUtils::getDataFromFile(const std::string
     return data;
 }
 
+bool FileUtils::readFile(const std::string& fullPath, std::vector<uint8_t>& out, std::string* error) const {
+    std::string why;
+    if (readWhole(fullPath, out, why)) return true;
+    if (error) *error = why;
+    return false;
+}
+
 std::optional<std::string> FileUtils::getStringFromFile(const std::string& filename) const {
     auto data = getDataFromFile(filename);
     if (!data) return std::nullopt;
@@ -198,7 +216,8 @@ bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* dat
     std::string tmpl = fullPath + ".tmpXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    // Close-on-exec, so a program started meanwhile never inherits the half-written file.
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         logError(kTag, "cannot write '%s': %s", fullPath.c_str(), std::strerror(errno));
         return false;

@@ -33,6 +33,10 @@ public:
     bool removeFile(const std::string& path) const;
     std::optional<std::vector<uint8_t>> getDataFromFile(const std::string& filename) const;
     std::optional<std::string> getStringFromFile(const std::string& filename) const;
+    // The whole file at `fullPath` (used as it is, no search paths), without
+    // logging: false and the reason in *error. Files over 256 MB are refused;
+    // every read of a file goes through here.
+    bool readFile(const std::string& fullPath, std::vector<uint8_t>& out, std::string* error) const;
     // Writes to a temporary file in the same folder, flushes, then renames, so
     // a reader never sees a half-written file.
     bool writeFileAtomically(const std::string& fullPath, const void* data, size_t size) const;

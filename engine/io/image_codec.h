@@ -1,5 +1,7 @@
 #pragma once
-// Picture files <-> premultiplied RGBA8 images.
+// Picture files <-> premultiplied RGBA8 images. Decoding is in
+// image_decode.cpp, encoding in image_encode.cpp; files are read and written
+// through FileUtils.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,12 +10,17 @@
 
 namespace eng::codec {
 
+// The largest side of a picture the game decodes: nothing on a 1136 x 640
+// screen needs more, and a file declaring more is refused before decoding.
+inline constexpr int kMaxPictureSide = 4096;
+
 // PNG and JPEG (by content, not by name). False with a reason on failure.
 bool decode(const uint8_t* data, size_t size, Image& out, std::string* error);
 // PNG with alpha; the image is un-premultiplied on the way out.
 bool encodePng(const Image& image, std::vector<uint8_t>& out);
-// Encodes and writes atomically (temporary file, then rename).
+// Encodes and writes atomically (FileUtils::writeFileAtomically).
 bool savePng(const Image& image, const std::string& path);
+// Reads (FileUtils::readFile) and decodes the file at `path`.
 bool loadFile(const std::string& path, Image& out, std::string* error);
 
 }  // namespace eng::codec

@@ -137,6 +137,39 @@ TEST_F(FileUtilsTest, ReadsFilesAndSaysWhenItCannot) {
     EXPECT_NE(errors[1].text.find("gone.txt"), std::string::npos);
 }
 
+// readFile takes full paths only and says why it cannot, without logging.
+TEST_F(FileUtilsTest, ReadFileSaysWhyAndRefusesFilesOver256MB) {
+    const std::string small = tmp.write("small.bin", "abc");
+    // Sparse: the size is there, no bytes are written or read.
+    const std::string big = tmp.write("big.bin", "x");
+    std::filesystem::resize_file(big, (uintmax_t(256) << 20) + 1);
+    struct Case {
+        std::string path;
+        const char* why;  // nullptr: read
+        size_t size;
+    } cases[] = {
+        {small, nullptr, 3},
+        {big, "too large", 0},
+        {tmp / "gone.bin", "No such file", 0},
+        {tmp.path(), "not a regular file", 0},
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<uint8_t> out;
+        std::string why;
+        if (!c.why) {
+            ASSERT_TRUE(fu()->readFile(c.path, out, &why)) << why;
+            EXPECT_EQ(out.size(), c.size);
+        } else {
+            EXPECT_FALSE(fu()->readFile(c.path, out, &why));
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+    }
+    EXPECT_TRUE(log.errors().empty()) << log.dump();
+    EXPECT_FALSE(fu()->getDataFromFile(big)) << "the named readers share the limit";
+}
+
 TEST_F(FileUtilsTest, RemoveFile) {
     std::string file = tmp.write("n.png", "x");
     EXPECT_TRUE(fu()->removeFile(file));

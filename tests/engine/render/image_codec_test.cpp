@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "engine/io/image_codec.h"
 #include "render_test_util.h"
@@ -232,6 +233,23 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
             break;
         }
 
+    // A JPEG that declares a size the game never shows, as a progressive
+    // file of a few hundred bytes can: refused from its header.
+    std::vector<uint8_t> hugeJpeg = jpg;
+    for (size_t i = 2; i + 9 < hugeJpeg.size(); ++i)
+        if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {  // frame header: height, width at +5, +7
+            hugeJpeg[i + 5] = hugeJpeg[i + 7] = 0x20;
+            hugeJpeg[i + 6] = hugeJpeg[i + 8] = 0x00;
+            break;
+        }
+    auto pngOfWidth = [&](uint32_t w) {
+        PngSpec wide{1, 1, 0};
+        wide.pixels = {7};
+        auto v = writePng(wide);
+        for (int b = 0; b < 4; ++b) v[16 + b] = uint8_t(w >> (24 - 8 * b));
+        return fixCrc(v, 8);
+    };
+
     struct Case { const char* name; std::vector<uint8_t> bytes; const char* reason; };
     const Case cases[] = {
         {"empty", {}, "empty"},
@@ -249,6 +267,8 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         {"colour type 5", with(8 + 8 + 9, 5, true), "header"},
         {"taller than its data", with(8 + 8 + 7, uint8_t(png[8 + 8 + 7] + 1), true), "short"},
         {"huge", with(8 + 8 + 1, 0x7F, true), "size"},
+        {"one pixel wider than the game shows", pngOfWidth(codec::kMaxPictureSide + 1), "size out of range (4097 x 1"},
+        {"jpeg declaring 8192 x 8192", hugeJpeg, "JPEG size out of range (8192 x 8192"},
         {"bad row filter", writePng(badFilter), "filter"},
         {"torn jpeg", std::vector<uint8_t>(jpg.begin(), jpg.begin() + jpg.size() / 2), "JPEG"},
         {"jpeg header only", std::vector<uint8_t>(jpg.begin(), jpg.begin() + 3), "JPEG"},
@@ -263,6 +283,38 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << "reason was: " << error;
         EXPECT_EQ(out.width, 77);
     }
+}
+
+// The widest picture the game takes is decoded (the limit is not off by one).
+TEST(Decode, TakesPicturesUpToTheLargestSide) {
+    PngSpec s{codec::kMaxPictureSide, 2, 0};
+    s.pixels = randomBytes(s.rowBytes() * 2, 3);
+    const auto png = writePng(s);
+    Image got;
+    std::string error;
+    ASSERT_TRUE(codec::decode(png.data(), png.size(), got, &error)) << error;
+    EXPECT_EQ(got.width, codec::kMaxPictureSide);
+}
+
+// A progressive JPEG whose Huffman table segment has length 0: the JPEG
+// reader fails without recording a reason, and in a thread where it never
+// recorded one its reason is a null pointer. The refusal must still say why
+// (it used to build its message from that pointer and crash).
+TEST(Decode, AJpegFailingWithoutAReasonIsRefusedInAFreshThread) {
+    const std::vector<uint8_t> jpg = {
+        0xFF, 0xD8,                                                              // start of image
+        0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00,  // progressive, 1 x 1, grey
+        0xFF, 0xC4, 0x00, 0x00,                                                  // Huffman tables, length 0
+        0xFF, 0xD9,                                                              // end of image
+    };
+    bool ok = true;
+    std::string error;
+    std::thread([&] {
+        Image out;
+        ok = codec::decode(jpg.data(), jpg.size(), out, &error);
+    }).join();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("corrupt JPEG"), std::string::npos) << error;
 }
 
 // A scan may name Huffman tables the file never defined. They must read as
@@ -368,6 +420,12 @@ TEST_F(SaveTest, LoadFileReportsWhy) {
     std::ofstream((dir / "junk.png").string()) << "not a picture";
     EXPECT_FALSE(codec::loadFile((dir / "junk.png").string(), out, &error));
     EXPECT_NE(error.find("not a PNG"), std::string::npos) << error;
+    // The one file reader's limit holds for pictures too (a sparse file: nothing is written).
+    const fs::path big = dir / "big.png";
+    std::ofstream(big.string()) << "x";
+    fs::resize_file(big, (uintmax_t(256) << 20) + 1);
+    EXPECT_FALSE(codec::loadFile(big.string(), out, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 }  // namespace

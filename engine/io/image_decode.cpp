@@ -1,26 +1,22 @@
-// PNG and JPEG <-> premultiplied RGBA8.
+// PNG and JPEG -> premultiplied RGBA8.
 //
 // The common PNG forms (8-bit grey, grey+alpha, RGB, RGBA, palette; not
 // interlaced) are decoded here with libdeflate, which inflates several times
 // faster than zlib; everything else goes through libspng. JPEG comes from
-// stb_image. Encoding writes RGBA PNG chunks directly.
-#include "engine/io/image_codec.h"
-
+// stb_image.
 #include <emmintrin.h>
-#include <fcntl.h>
 #include <libdeflate.h>
 #include <spng.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/io/detail/png_format.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
 #include "engine/render/pixel_ops.h"
 
 #define STB_IMAGE_STATIC
@@ -45,35 +41,36 @@
 #pragma GCC diagnostic pop
 
 namespace eng::codec {
-namespace {
 
-constexpr const char* kTag = "codec";
-constexpr uint32_t kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 26;  // 64 M pixels, 256 MB decoded
-constexpr size_t kMaxFileBytes = size_t(256) << 20;
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
+namespace detail {
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     else logError(kTag, "%s", why.c_str());
     return false;
 }
+}  // namespace detail
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void putBe32(std::vector<uint8_t>& v, uint32_t x) {
-    const uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
-    v.insert(v.end(), b, b + 4);
+namespace {
+
+using namespace detail;
+
+// Libraries' failure texts may be null (stb_image has none until it first
+// records one in this thread): never build a message from a null pointer.
+std::string reasonText(const char* reason) { return reason && *reason ? reason : "no reason given"; }
+
+// Checked on the declared size, before any pixel memory is taken.
+bool sizeAllowed(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool sizeRefused(std::string* error, const char* format, uint64_t w, uint64_t h) {
+    return fail(error, std::string(format) + " size out of range (" + std::to_string(w) + " x " + std::to_string(h) +
+                           "; at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) + ")");
 }
 
 struct DecompressorDeleter { void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); } };
-struct CompressorDeleter { void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); } };
 
 libdeflate_decompressor* decompressor() {
     thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
     return d.get();
 }
-
-// ---- premultiply / un-premultiply ----
 
 // RGBA straight -> premultiplied, n pixels; returns true when all were opaque.
 bool premultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
@@ -108,40 +105,6 @@ bool premultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
         d[3] = uint8_t(a);
     }
     return opaque;
-}
-
-// unpremultiply[a][c] = round(c * 255 / a), clamped; a = 0 gives 0.
-const std::array<std::array<uint8_t, 256>, 256>& unpremultiplyTable() {
-    static const auto table = [] {
-        std::array<std::array<uint8_t, 256>, 256> t{};
-        for (uint32_t a = 1; a < 256; ++a)
-            for (uint32_t c = 0; c < 256; ++c) t[a][c] = uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
-        return t;
-    }();
-    return table;
-}
-
-void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
-    const auto& t = unpremultiplyTable();
-    const __m128i ones = _mm_set1_epi8(char(0xFF));
-    int i = 0;
-    for (; i < n; ++i) {
-        if ((i & 3) == 0 && i + 4 <= n) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & 0x8888) == 0x8888) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), s);
-                i += 3;
-                continue;
-            }
-        }
-        const uint8_t* s = src + 4 * i;
-        uint8_t* d = dst + 4 * i;
-        const auto& row = t[s[3]];
-        d[0] = row[s[0]];
-        d[1] = row[s[1]];
-        d[2] = row[s[2]];
-        d[3] = s[3];  // a = 0 gives 0,0,0,0 as the table row is all zero
-    }
 }
 
 // ---- PNG reading ----
@@ -186,9 +149,7 @@ bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* erro
             info.depth = body[8];
             info.colorType = body[9];
             info.interlace = body[12];
-            if (info.width == 0 || info.height == 0 || info.width > kMaxSide || info.height > kMaxSide ||
-                uint64_t(info.width) * info.height > kMaxPixels)
-                return fail(error, "PNG size out of range (" + std::to_string(info.width) + " x " + std::to_string(info.height) + ")");
+            if (!sizeAllowed(info.width, info.height)) return sizeRefused(error, "PNG", info.width, info.height);
             if (!validDepth(info.colorType, info.depth) || body[10] != 0 || body[11] != 0 || info.interlace > 1)
                 return fail(error, "corrupt PNG (invalid header)");
             haveHeader = true;
@@ -210,11 +171,6 @@ bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* erro
     if (info.colorType == 3 && (!info.plte || info.plteLen == 0 || info.plteLen % 3 || info.plteLen > 768))
         return fail(error, "corrupt PNG (bad palette)");
     return true;
-}
-
-inline uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return uint8_t(pa <= pb && pa <= pc ? a : (pb <= pc ? b : c));
 }
 
 inline __m128i load32(const uint8_t* p) {
@@ -284,13 +240,13 @@ bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* e
     int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &len);
     spng_ihdr ihdr{};
     if (rc == 0) rc = spng_get_ihdr(ctx.get(), &ihdr);
-    if (rc == 0 && uint64_t(ihdr.width) * ihdr.height > kMaxPixels) return fail(error, "PNG size out of range");
+    if (rc == 0 && !sizeAllowed(ihdr.width, ihdr.height)) return sizeRefused(error, "PNG", ihdr.width, ihdr.height);
     std::vector<uint8_t> straight;
     if (rc == 0) {
         straight.resize(len);
         rc = spng_decode_image(ctx.get(), straight.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
-    if (rc != 0) return fail(error, std::string("corrupt PNG (") + spng_strerror(rc) + ")");
+    if (rc != 0) return fail(error, std::string("corrupt PNG (") + reasonText(spng_strerror(rc)) + ")");
     Image img(int(ihdr.width), int(ihdr.height));
     bool opaque = true;
     for (int y = 0; y < img.height; ++y)
@@ -425,71 +381,15 @@ bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string* error
     if (!end) return fail(error, "truncated JPEG (no end marker)");
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &n))
-        return fail(error, std::string("corrupt JPEG (") + stbi_failure_reason() + ")");
-    if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxPixels) return fail(error, "JPEG size out of range");
+        return fail(error, std::string("corrupt JPEG (") + reasonText(stbi_failure_reason()) + ")");
+    if (w <= 0 || h <= 0 || !sizeAllowed(uint64_t(w), uint64_t(h))) return sizeRefused(error, "JPEG", uint64_t(std::max(w, 0)), uint64_t(std::max(h, 0)));
     std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, int(size), &w, &h, &n, 4), stbi_image_free);
-    if (!px) return fail(error, std::string("corrupt JPEG (") + stbi_failure_reason() + ")");
+    if (!px) return fail(error, std::string("corrupt JPEG (") + reasonText(stbi_failure_reason()) + ")");
     Image img(w, h);
     std::memcpy(img.pixels.data(), px.get(), img.pixels.size());  // JPEG has no alpha: already premultiplied
     img.opaque = true;
     out = std::move(img);
     return true;
-}
-
-// ---- PNG writing ----
-
-// Up with the fastest deflate level measured best here on pictures of
-// painted areas and gradients: Sub, Average and Paeth were no faster to
-// deflate, Paeth costs more to compute, and higher levels buy a few percent
-// of size for twice the time.
-enum class Filter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
-constexpr Filter kFilter = Filter::Up;
-constexpr int kLevel = 1;
-
-void filterRow(Filter f, uint8_t* out, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
-    out[0] = uint8_t(f);
-    ++out;
-    switch (f) {
-    case Filter::None: std::memcpy(out, cur, n); break;
-    case Filter::Sub:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
-        break;
-    case Filter::Up:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
-        break;
-    case Filter::Average:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (((i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1));
-        break;
-    case Filter::Paeth:
-        for (size_t i = 0; i < n; ++i)
-            out[i] = uint8_t(cur[i] - paeth(i >= bpp ? cur[i - bpp] : 0, prev[i], i >= bpp ? prev[i - bpp] : 0));
-        break;
-    }
-}
-
-bool allOpaque(const Image& img) {
-    const size_t n = size_t(img.width) * img.height * 4;
-    const uint8_t* p = img.pixels.data();
-    const __m128i ones = _mm_set1_epi8(char(0xFF));
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
-        __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)));
-        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, b), ones)) & 0x8888) != 0x8888) return false;
-    }
-    for (i += 3; i < n; i += 4)
-        if (p[i] != 255) return false;
-    return true;
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, size_t len) {
-    putBe32(out, uint32_t(len));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (len) out.insert(out.end(), body, body + len);
-    putBe32(out, libdeflate_crc32(0, out.data() + start, len + 4));
 }
 
 }  // namespace
@@ -501,126 +401,10 @@ bool decode(const uint8_t* data, size_t size, Image& out, std::string* error) {
     return fail(error, "not a PNG or JPEG file");
 }
 
-bool encodePng(const Image& image, std::vector<uint8_t>& out) {
-    if (image.empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4 ||
-        uint32_t(image.width) > kMaxSide * 4 || uint32_t(image.height) > kMaxSide * 4) {
-        logError(kTag, "cannot encode PNG: bad image %d x %d", image.width, image.height);
-        return false;
-    }
-    const int w = image.width, h = image.height;
-    // Without transparency the file is RGB: a quarter less to deflate, and
-    // it reads back as the same opaque picture.
-    const bool rgb = allOpaque(image);  // scanned, not the hint: a stale hint would lose alpha
-    const size_t bpp = rgb ? 3 : 4, rowBytes = size_t(w) * bpp;
-    thread_local std::vector<uint8_t> filtered, z, rows;
-    filtered.resize((rowBytes + 1) * h);
-    rows.assign(2 * size_t(w) * 4, 0);
-    uint8_t* prev = rows.data();
-    uint8_t* cur = rows.data() + size_t(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = image.row(y);
-        if (rgb) {
-            for (int x = 0; x < w; ++x) {
-                cur[3 * x] = src[4 * x];
-                cur[3 * x + 1] = src[4 * x + 1];
-                cur[3 * x + 2] = src[4 * x + 2];
-            }
-        } else {
-            unpremultiplyRow(cur, src, w);
-        }
-        filterRow(kFilter, filtered.data() + (rowBytes + 1) * y, cur, prev, rowBytes, bpp);
-        std::swap(prev, cur);
-    }
-    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
-    if (!comp) {
-        logError(kTag, "cannot encode PNG: out of memory");
-        return false;
-    }
-    z.resize(libdeflate_zlib_compress_bound(comp.get(), filtered.size()));
-    const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filtered.size(), z.data(), z.size());
-    if (zlen == 0 || zlen > 0x7FFFFFFFu) {
-        logError(kTag, "cannot encode PNG: compression failed");
-        return false;
-    }
-    out.clear();
-    out.reserve(zlen + 64);
-    out.insert(out.end(), kPngSignature, kPngSignature + 8);
-    uint8_t ihdr[13];
-    const uint32_t dims[2] = {uint32_t(w), uint32_t(h)};
-    for (int i = 0; i < 2; ++i)
-        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
-    ihdr[8] = 8;   // bits per channel
-    ihdr[9] = rgb ? 2 : 6;  // RGB or RGBA
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, not interlaced
-    putChunk(out, "IHDR", ihdr, sizeof ihdr);
-    putChunk(out, "IDAT", z.data(), zlen);
-    putChunk(out, "IEND", nullptr, 0);
-    return true;
-}
-
-bool savePng(const Image& image, const std::string& path) {
-    std::vector<uint8_t> png;
-    if (!encodePng(image, png)) {
-        logError(kTag, "cannot save %s: encoding failed", path.c_str());
-        return false;
-    }
-    // Temporary file in the same folder, so the rename is atomic and a crash
-    // never leaves a half-written picture under the real name.
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        logError(kTag, "cannot save %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    auto abandon = [&](const char* what) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        logError(kTag, "cannot save %s: %s: %s", path.c_str(), what, std::strerror(e));
-        return false;
-    };
-    fchmod(fd, 0644);
-    size_t done = 0;
-    while (done < png.size()) {
-        const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return abandon("write");
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0) return abandon("fsync");
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        logError(kTag, "cannot save %s: close: %s", path.c_str(), std::strerror(e));
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        logError(kTag, "cannot save %s: rename: %s", path.c_str(), std::strerror(e));
-        return false;
-    }
-    // Make the rename itself durable.
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
-}
-
 bool loadFile(const std::string& path, Image& out, std::string* error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return fail(error, "cannot open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return fail(error, "not a file: " + path);
-    if (uint64_t(st.st_size) > kMaxFileBytes) return fail(error, "file too large: " + path);
-    std::vector<uint8_t> bytes(size_t(st.st_size));
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-        return fail(error, "cannot read " + path);
+    std::vector<uint8_t> bytes;
     std::string why;
+    if (!FileUtils::getInstance()->readFile(path, bytes, &why)) return fail(error, "cannot read " + path + ": " + why);
     if (!decode(bytes.data(), bytes.size(), out, &why)) return fail(error, why + ": " + path);
     return true;
 }

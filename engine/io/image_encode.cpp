@@ -1,0 +1,186 @@
+// Premultiplied RGBA8 -> PNG: RGB when every pixel is opaque, else RGBA,
+// written as chunks directly with libdeflate.
+#include <emmintrin.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "engine/base/log.h"
+#include "engine/io/detail/png_format.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
+
+namespace eng::codec {
+
+namespace {
+
+using namespace detail;
+
+void putBe32(std::vector<uint8_t>& v, uint32_t x) {
+    const uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
+    v.insert(v.end(), b, b + 4);
+}
+
+struct CompressorDeleter { void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); } };
+
+// unpremultiply[a][c] = round(c * 255 / a), clamped; a = 0 gives 0.
+const std::array<std::array<uint8_t, 256>, 256>& unpremultiplyTable() {
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 256>, 256> t{};
+        for (uint32_t a = 1; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c) t[a][c] = uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table;
+}
+
+void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
+    const auto& t = unpremultiplyTable();
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    int i = 0;
+    for (; i < n; ++i) {
+        if ((i & 3) == 0 && i + 4 <= n) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(s, ones)) & 0x8888) == 0x8888) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), s);
+                i += 3;
+                continue;
+            }
+        }
+        const uint8_t* s = src + 4 * i;
+        uint8_t* d = dst + 4 * i;
+        const auto& row = t[s[3]];
+        d[0] = row[s[0]];
+        d[1] = row[s[1]];
+        d[2] = row[s[2]];
+        d[3] = s[3];  // a = 0 gives 0,0,0,0 as the table row is all zero
+    }
+}
+
+// Up with the fastest deflate level measured best here on pictures of
+// painted areas and gradients: Sub, Average and Paeth were no faster to
+// deflate, Paeth costs more to compute, and higher levels buy a few percent
+// of size for twice the time.
+constexpr Filter kFilter = Filter::Up;
+constexpr int kLevel = 1;
+// Far beyond any frame or drawing; keeps the sizes far from overflowing.
+constexpr uint32_t kMaxEncodeSide = 65536;
+
+void filterRow(Filter f, uint8_t* out, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
+    out[0] = uint8_t(f);
+    ++out;
+    switch (f) {
+    case Filter::None: std::memcpy(out, cur, n); break;
+    case Filter::Sub:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
+        break;
+    case Filter::Up:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
+        break;
+    case Filter::Average:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (((i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1));
+        break;
+    case Filter::Paeth:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(cur[i] - paeth(i >= bpp ? cur[i - bpp] : 0, prev[i], i >= bpp ? prev[i - bpp] : 0));
+        break;
+    }
+}
+
+bool allOpaque(const Image& img) {
+    const size_t n = size_t(img.width) * img.height * 4;
+    const uint8_t* p = img.pixels.data();
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
+        __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, b), ones)) & 0x8888) != 0x8888) return false;
+    }
+    for (i += 3; i < n; i += 4)
+        if (p[i] != 255) return false;
+    return true;
+}
+
+void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, size_t len) {
+    putBe32(out, uint32_t(len));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (len) out.insert(out.end(), body, body + len);
+    putBe32(out, libdeflate_crc32(0, out.data() + start, len + 4));
+}
+
+}  // namespace
+
+bool encodePng(const Image& image, std::vector<uint8_t>& out) {
+    if (image.empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4 ||
+        uint32_t(image.width) > kMaxEncodeSide || uint32_t(image.height) > kMaxEncodeSide) {
+        logError(kTag, "cannot encode PNG: bad image %d x %d", image.width, image.height);
+        return false;
+    }
+    const int w = image.width, h = image.height;
+    // Without transparency the file is RGB: a quarter less to deflate, and
+    // it reads back as the same opaque picture.
+    const bool rgb = allOpaque(image);  // scanned, not the hint: a stale hint would lose alpha
+    const size_t bpp = rgb ? 3 : 4, rowBytes = size_t(w) * bpp;
+    thread_local std::vector<uint8_t> filtered, z, rows;
+    filtered.resize((rowBytes + 1) * h);
+    rows.assign(2 * size_t(w) * 4, 0);
+    uint8_t* prev = rows.data();
+    uint8_t* cur = rows.data() + size_t(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = image.row(y);
+        if (rgb) {
+            for (int x = 0; x < w; ++x) {
+                cur[3 * x] = src[4 * x];
+                cur[3 * x + 1] = src[4 * x + 1];
+                cur[3 * x + 2] = src[4 * x + 2];
+            }
+        } else {
+            unpremultiplyRow(cur, src, w);
+        }
+        filterRow(kFilter, filtered.data() + (rowBytes + 1) * y, cur, prev, rowBytes, bpp);
+        std::swap(prev, cur);
+    }
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
+    if (!comp) {
+        logError(kTag, "cannot encode PNG: out of memory");
+        return false;
+    }
+    z.resize(libdeflate_zlib_compress_bound(comp.get(), filtered.size()));
+    const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filtered.size(), z.data(), z.size());
+    if (zlen == 0 || zlen > 0x7FFFFFFFu) {
+        logError(kTag, "cannot encode PNG: compression failed");
+        return false;
+    }
+    out.clear();
+    out.reserve(zlen + 64);
+    out.insert(out.end(), kPngSignature, kPngSignature + 8);
+    uint8_t ihdr[13];
+    const uint32_t dims[2] = {uint32_t(w), uint32_t(h)};
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
+    ihdr[8] = 8;   // bits per channel
+    ihdr[9] = rgb ? 2 : 6;  // RGB or RGBA
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, not interlaced
+    putChunk(out, "IHDR", ihdr, sizeof ihdr);
+    putChunk(out, "IDAT", z.data(), zlen);
+    putChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+bool savePng(const Image& image, const std::string& path) {
+    std::vector<uint8_t> png;
+    if (!encodePng(image, png)) {
+        logError(kTag, "cannot save %s: encoding failed", path.c_str());
+        return false;
+    }
+    return FileUtils::getInstance()->writeFileAtomically(path, png.data(), png.size());
+}
+
+}  // namespace eng::codec
