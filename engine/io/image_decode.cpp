@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
@@ -173,63 +174,6 @@ bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* erro
     return true;
 }
 
-inline __m128i load32(const uint8_t* p) {
-    int v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-}
-inline void store32(uint8_t* p, __m128i x) {
-    const int v = _mm_cvtsi128_si32(x);
-    std::memcpy(p, &v, 4);
-}
-
-// Pixel-at-a-time filters for 3 and 4 bytes per pixel; rows are padded so
-// the fourth byte of a 3-byte pixel may be read and written.
-template <int BPP>
-void unfilterPixels(int filter, uint8_t* cur, const uint8_t* raw, const uint8_t* prev, size_t rowBytes) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero;  // left and upper-left, as 16-bit lanes
-    for (size_t i = 0; i < rowBytes; i += BPP) {
-        const __m128i x = _mm_unpacklo_epi8(load32(raw + i), zero);
-        const __m128i b = _mm_unpacklo_epi8(load32(prev + i), zero);
-        __m128i pred;
-        if (filter == 1) pred = a;
-        else if (filter == 3) pred = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
-        else {
-            const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
-            const __m128i pc0 = _mm_add_epi16(pa0, pb0);
-            const __m128i pa = _mm_max_epi16(pa0, _mm_sub_epi16(zero, pa0));
-            const __m128i pb = _mm_max_epi16(pb0, _mm_sub_epi16(zero, pb0));
-            const __m128i pc = _mm_max_epi16(pc0, _mm_sub_epi16(zero, pc0));
-            const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-            const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
-            const __m128i useB = _mm_andnot_si128(useA, _mm_cmpeq_epi16(pb, smallest));
-            pred = _mm_or_si128(_mm_and_si128(useA, a),
-                                _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(_mm_or_si128(useA, useB), c)));
-            c = b;
-        }
-        a = _mm_and_si128(_mm_add_epi16(x, pred), _mm_set1_epi16(0xFF));
-        store32(cur + i, _mm_packus_epi16(a, a));
-    }
-}
-
-void unfilterRow(int filter, uint8_t* cur, const uint8_t* raw, const uint8_t* prev, size_t rowBytes, int bpp) {
-    switch (filter) {
-    case 0: std::memcpy(cur, raw, rowBytes); return;
-    case 2:
-        for (size_t i = 0; i < rowBytes; ++i) cur[i] = uint8_t(raw[i] + prev[i]);
-        return;
-    default: break;
-    }
-    if (bpp == 4) return unfilterPixels<4>(filter, cur, raw, prev, rowBytes);
-    if (bpp == 3) return unfilterPixels<3>(filter, cur, raw, prev, rowBytes);
-    for (size_t i = 0; i < rowBytes; ++i) {
-        const int a = i >= size_t(bpp) ? cur[i - bpp] : 0, b = prev[i], c = i >= size_t(bpp) ? prev[i - bpp] : 0;
-        const int p = filter == 1 ? a : filter == 3 ? (a + b) >> 1 : paeth(a, b, c);
-        cur[i] = uint8_t(raw[i] + p);
-    }
-}
-
 bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* error) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx) return fail(error, "out of memory");
@@ -247,7 +191,7 @@ bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* e
         rc = spng_decode_image(ctx.get(), straight.data(), len, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
     }
     if (rc != 0) return fail(error, std::string("corrupt PNG (") + reasonText(spng_strerror(rc)) + ")");
-    Image img(int(ihdr.width), int(ihdr.height));
+    Image img = Image::forOverwrite(int(ihdr.width), int(ihdr.height));
     bool opaque = true;
     for (int y = 0; y < img.height; ++y)
         opaque &= premultiplyRow(img.row(y), straight.data() + size_t(y) * img.width * 4, img.width);
@@ -256,7 +200,47 @@ bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* e
     return true;
 }
 
+// A buffer kept by its thread from one picture to the next: no fresh pages
+// and no zero-fill each time. One larger than any of the game's pictures
+// needs is let go after its picture.
+class Scratch {
+public:
+    // Room for n bytes (contents unset), or null when memory runs out.
+    uint8_t* get(size_t n) {
+        if (n > size_) {
+            data_.reset(new (std::nothrow) uint8_t[n]);
+            size_ = data_ ? n : 0;
+        }
+        return data_.get();
+    }
+    void trim(size_t keep) {
+        if (size_ > keep) data_.reset(), size_ = 0;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+};
+
+struct ScratchSet {
+    Scratch joined, raw, rows;
+};
+
+// What one 1136 x 640 RGBA picture needs, with room to spare.
+constexpr size_t kScratchKept = size_t(8) << 20;
+
+bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* error, ScratchSet& scratch);
+
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error) {
+    thread_local ScratchSet scratch;
+    const bool ok = decodePngRows(data, size, out, error, scratch);
+    scratch.joined.trim(kScratchKept);
+    scratch.raw.trim(kScratchKept);
+    scratch.rows.trim(kScratchKept);
+    return ok;
+}
+
+bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* error, ScratchSet& scratch) {
     PngInfo info;
     if (!parsePng(data, size, info, error)) return false;
     const bool tRNSkey = info.trns && (info.colorType == 0 || info.colorType == 2);
@@ -268,20 +252,25 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error)
     const size_t rowBytes = size_t(w) * bpp, stride = rowBytes + 1;
 
     // One zlib stream over all IDAT chunks.
-    std::vector<uint8_t> joined;
     const uint8_t* z = info.idat[0].first;
     size_t zlen = info.idat[0].second;
     if (info.idat.size() > 1) {
-        size_t total = 0;
-        for (auto& c : info.idat) total += c.second;
-        joined.reserve(total);
-        for (auto& c : info.idat) joined.insert(joined.end(), c.first, c.first + c.second);
-        z = joined.data();
-        zlen = joined.size();
+        zlen = 0;
+        for (auto& c : info.idat) zlen += c.second;
+        uint8_t* joined = scratch.joined.get(zlen);
+        if (!joined) return fail(error, "out of memory");
+        size_t at = 0;
+        for (auto& c : info.idat) {
+            std::memcpy(joined + at, c.first, c.second);
+            at += c.second;
+        }
+        z = joined;
     }
-    // Padded: the 3-byte filter reads one byte past the last row.
-    std::vector<uint8_t> raw(stride * h + 16);
-    switch (libdeflate_zlib_decompress(decompressor(), z, zlen, raw.data(), stride * h, nullptr)) {
+    // Padded: the row routines read past the end of the last row.
+    uint8_t* raw = scratch.raw.get(stride * h + kRowPadding);
+    uint8_t* rows = scratch.rows.get(2 * (rowBytes + kRowPadding) + 4 * size_t(w) + kRowPadding);
+    if (!raw || !rows) return fail(error, "out of memory");
+    switch (libdeflate_zlib_decompress(decompressor(), z, zlen, raw, stride * h, nullptr)) {
     case LIBDEFLATE_SUCCESS: break;
     case LIBDEFLATE_SHORT_OUTPUT: return fail(error, "truncated PNG (image data too short)");
     case LIBDEFLATE_INSUFFICIENT_SPACE: return fail(error, "corrupt PNG (too much image data)");
@@ -299,34 +288,31 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error)
         }
     }
 
-    Image img(w, h);
-    std::vector<uint8_t> rows(2 * (rowBytes + 16), 0);
-    uint8_t* prev = rows.data();
-    uint8_t* cur = rows.data() + rowBytes + 16;
-    std::vector<uint8_t> rgba(info.colorType == 6 ? 0 : size_t(w) * 4 + 16);
+    // Every row of the picture is written below, so it is not cleared first.
+    Image img = Image::forOverwrite(w, h);
+    uint8_t* prev = rows;
+    uint8_t* cur = rows + rowBytes + kRowPadding;
+    uint8_t* rgba = cur + rowBytes + kRowPadding;  // grey + alpha as RGBA
+    std::memset(prev, 0, rowBytes + kRowPadding);  // above the first row
     bool opaque = true;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* line = raw.data() + stride * y;
+        const uint8_t* line = raw + stride * size_t(y);
         if (line[0] > 4) return fail(error, "corrupt PNG (bad row filter)");
-        unfilterRow(line[0], cur, line + 1, prev, rowBytes, bpp);
+        unfilterRow(Filter(line[0]), cur, line + 1, prev, rowBytes, bpp);
         uint8_t* d = img.row(y);
         switch (info.colorType) {
         case 6: opaque &= premultiplyRow(d, cur, w); break;
-        case 2:
-            for (int x = 0; x < w; ++x) {
-                d[4 * x] = cur[3 * x]; d[4 * x + 1] = cur[3 * x + 1]; d[4 * x + 2] = cur[3 * x + 2]; d[4 * x + 3] = 255;
-            }
-            break;
+        case 2: expandRgbRow(d, cur, w); break;
         case 0:
             for (int x = 0; x < w; ++x) { d[4 * x] = d[4 * x + 1] = d[4 * x + 2] = cur[x]; d[4 * x + 3] = 255; }
             break;
         case 4:
             for (int x = 0; x < w; ++x) {
-                uint8_t* q = rgba.data() + 4 * x;
+                uint8_t* q = rgba + 4 * x;
                 q[0] = q[1] = q[2] = cur[2 * x];
                 q[3] = cur[2 * x + 1];
             }
-            opaque &= premultiplyRow(d, rgba.data(), w);
+            opaque &= premultiplyRow(d, rgba, w);
             break;
         case 3:
             for (int x = 0; x < w; ++x) {

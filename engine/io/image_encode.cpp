@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
@@ -64,31 +65,10 @@ void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
 // painted areas and gradients: Sub, Average and Paeth were no faster to
 // deflate, Paeth costs more to compute, and higher levels buy a few percent
 // of size for twice the time.
-constexpr Filter kFilter = Filter::Up;
+constexpr Filter kFilter = Filter::Up;  // every row
 constexpr int kLevel = 1;
 // Far beyond any frame or drawing; keeps the sizes far from overflowing.
 constexpr uint32_t kMaxEncodeSide = 65536;
-
-void filterRow(Filter f, uint8_t* out, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp) {
-    out[0] = uint8_t(f);
-    ++out;
-    switch (f) {
-    case Filter::None: std::memcpy(out, cur, n); break;
-    case Filter::Sub:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
-        break;
-    case Filter::Up:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - prev[i]);
-        break;
-    case Filter::Average:
-        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(cur[i] - (((i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1));
-        break;
-    case Filter::Paeth:
-        for (size_t i = 0; i < n; ++i)
-            out[i] = uint8_t(cur[i] - paeth(i >= bpp ? cur[i - bpp] : 0, prev[i], i >= bpp ? prev[i - bpp] : 0));
-        break;
-    }
-}
 
 bool allOpaque(const Image& img) {
     const size_t n = size_t(img.width) * img.height * 4;
@@ -128,32 +108,37 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out) {
     // it reads back as the same opaque picture.
     const bool rgb = allOpaque(image);  // scanned, not the hint: a stale hint would lose alpha
     const size_t bpp = rgb ? 3 : 4, rowBytes = size_t(w) * bpp;
+    // Kept by the thread between pictures; padded for the row routines.
     thread_local std::vector<uint8_t> filtered, z, rows;
-    filtered.resize((rowBytes + 1) * h);
-    rows.assign(2 * size_t(w) * 4, 0);
-    uint8_t* prev = rows.data();
-    uint8_t* cur = rows.data() + size_t(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = image.row(y);
-        if (rgb) {
-            for (int x = 0; x < w; ++x) {
-                cur[3 * x] = src[4 * x];
-                cur[3 * x + 1] = src[4 * x + 1];
-                cur[3 * x + 2] = src[4 * x + 2];
-            }
-        } else {
-            unpremultiplyRow(cur, src, w);
+    const size_t filteredBytes = (rowBytes + 1) * size_t(h);
+    filtered.resize(filteredBytes + kRowPadding);
+    if (rgb) {
+        // Opaque pixels are stored premultiplied and straight alike: the rows
+        // go straight from the image into the filtered stream.
+        for (int y = 0; y < h; ++y) {
+            uint8_t* line = filtered.data() + (rowBytes + 1) * size_t(y);
+            line[0] = uint8_t(kFilter);
+            packRgbUpRow(line + 1, image.row(y), y ? image.row(y - 1) : nullptr, w);
         }
-        filterRow(kFilter, filtered.data() + (rowBytes + 1) * y, cur, prev, rowBytes, bpp);
-        std::swap(prev, cur);
+    } else {
+        rows.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
+        uint8_t* prev = rows.data();
+        uint8_t* cur = rows.data() + rowBytes + kRowPadding;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* line = filtered.data() + (rowBytes + 1) * size_t(y);
+            unpremultiplyRow(cur, image.row(y), w);
+            line[0] = uint8_t(kFilter);
+            filterUp(line + 1, cur, prev, rowBytes);
+            std::swap(prev, cur);
+        }
     }
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
     if (!comp) {
         logError(kTag, "cannot encode PNG: out of memory");
         return false;
     }
-    z.resize(libdeflate_zlib_compress_bound(comp.get(), filtered.size()));
-    const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filtered.size(), z.data(), z.size());
+    z.resize(libdeflate_zlib_compress_bound(comp.get(), filteredBytes));
+    const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filteredBytes, z.data(), z.size());
     if (zlen == 0 || zlen > 0x7FFFFFFFu) {
         logError(kTag, "cannot encode PNG: compression failed");
         return false;

@@ -1,23 +1,61 @@
 #pragma once
 // Pixel buffers of the software renderer.
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/base/math.h"
 
 namespace eng {
 
+// An allocator whose value-less construction leaves the bytes unset, so a
+// buffer that is written whole next (a decoded picture) is not zero-filled
+// first. Construction with a value (a fill, a copy) works as usual.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Pixel bytes. Note: resize() to a larger size leaves the new bytes unset.
+using PixelBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
+
 // Premultiplied RGBA8, row 0 at the top, 4 bytes per pixel, no padding.
 struct Image {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;
+    PixelBuffer pixels;
     // Promise that every alpha is 255, so an unmodulated blit may copy rows.
     // The decoder sets it; whoever writes pixels directly must clear it
     // (false, the default, is always safe).
     bool opaque = false;
 
     Image() = default;
+    // All zero (transparent).
     Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 4, 0) {}
+    // Pixels unset: for a writer that fills every byte next.
+    static Image forOverwrite(int w, int h) {
+        Image img;
+        img.width = w;
+        img.height = h;
+        img.pixels.resize(size_t(w) * size_t(h) * 4);
+        return img;
+    }
     bool empty() const { return width <= 0 || height <= 0; }
     uint8_t* row(int y) { return pixels.data() + size_t(y) * size_t(width) * 4; }
     const uint8_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width) * 4; }

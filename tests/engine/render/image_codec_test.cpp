@@ -143,16 +143,20 @@ Image realisticPicture(int w, int h) {
 }
 
 TEST(Encode, RoundTripIsExact) {
-    Image opaque = realisticPicture(131, 77);
-    Image translucent = noise(57, 33, 21, false);
-    for (const Image* img : {&opaque, &translucent}) {
+    // Widths around the four-pixel steps of the row routines, opaque (RGB) and not.
+    std::vector<std::pair<Image, bool>> cases;
+    for (int w : {1, 2, 3, 4, 5, 7, 131}) cases.emplace_back(realisticPicture(w, 3 + w % 4), true);
+    for (int w : {1, 3, 4, 6, 57}) cases.emplace_back(noise(w, 2 + w % 3, uint32_t(21 + w), false), false);
+    for (const auto& [image, isOpaque] : cases) {
+        const Image* img = &image;
+        SCOPED_TRACE(std::to_string(img->width) + " x " + std::to_string(img->height));
         std::vector<uint8_t> png;
         ASSERT_TRUE(codec::encodePng(*img, png));
         Image back;
         std::string error;
         ASSERT_TRUE(codec::decode(png.data(), png.size(), back, &error)) << error;
         EXPECT_TRUE(imagesNear(back, *img, 0, "roundtrip"));
-        EXPECT_EQ(back.opaque, img == &opaque);
+        EXPECT_EQ(back.opaque, isOpaque);
         // A second trip changes nothing either.
         std::vector<uint8_t> again;
         ASSERT_TRUE(codec::encodePng(back, again));
