@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using RunResult = testsupport::ProgramRun;
-using testsupport::readWhole;
+using testsupport::readFile;
 
 class Headless : public ::testing::Test {
 protected:
@@ -117,7 +117,7 @@ TEST_F(Headless, FrameTimesHaveOneLinePerDrawnFrame) {
     RunResult r = runHeadless("wait 0.1\nbackground\nwait 0.5\nforeground\ntap 5 5\ndrag 1 1 9 9 0.05\n", dir / "out",
                               {"--frame-times", times.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(readWhole(times));
+    std::istringstream lines(readFile(times));
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {

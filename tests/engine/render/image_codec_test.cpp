@@ -251,7 +251,8 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         wide.pixels = {7};
         auto v = writePng(wide);
         for (int b = 0; b < 4; ++b) v[16 + b] = uint8_t(w >> (24 - 8 * b));
-        return fixCrc(v, 8);
+        testsupport::repairPngCrcs(v);
+        return v;
     };
 
     struct Case { const char* name; std::vector<uint8_t> bytes; const char* reason; };
