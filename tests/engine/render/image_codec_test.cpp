@@ -406,7 +406,7 @@ TEST_F(SaveTest, FailuresLeaveNothingBehind) {
     // The encoder says why, the writer what it gave up.
     testsupport::expectErrorLine("codec: cannot encode PNG: bad image 0 x 0", 1);
     testsupport::expectErrorLine("keep.png: encoding failed", 1);
-    testsupport::expectErrorLine("missing/x.png: No such file or directory", 1);
+    testsupport::expectErrorLine("missing/x.png': No such file or directory", 1);
     EXPECT_FALSE(codec::savePng(Image(), path));
     EXPECT_EQ(fs::file_size(path), size);
     EXPECT_FALSE(codec::savePng(noise(8, 8, 1, true), (dir / "missing" / "x.png").string()));
