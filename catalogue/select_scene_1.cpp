@@ -5,6 +5,8 @@
 #include "catalogue/select_scene_2.h"
 #include "engine/actions/actions.h"
 #include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
 #include "shell/furniture.h"

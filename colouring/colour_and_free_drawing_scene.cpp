@@ -7,6 +7,8 @@
 #include "engine/actions/transform_actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
 #include "engine/io/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/io/file_utils.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/io/texture_cache.h"
 #include "engine/render/image.h"
 #include "engine/scene/draw_context.h"

@@ -6,6 +6,8 @@
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/actions/actions.h"
 #include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
 #include "engine/io/file_utils.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/input/touch.h"
+#include "engine/input/touch_listener.h"
 #include "engine/scene/clipping_node.h"
 #include "engine/scene/draw_node.h"
 #include "engine/scene/scene.h"

@@ -2,27 +2,28 @@
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/scene/director.h"
 #include "shell/loading_layer.h"
 
-void AppShell::initGLContextAttrs() {
-    eng::GLContextAttrs attrs;
+void AppShell::initSurfaceAttributes() {
+    eng::SurfaceAttributes attrs;
     attrs.redBits = 8;
     attrs.greenBits = 8;
     attrs.blueBits = 8;
     attrs.alphaBits = 8;
     attrs.depthBits = 24;
     attrs.stencilBits = 8;
-    eng::Application::setGLContextAttrs(attrs);
+    eng::Application::setSurfaceAttributes(attrs);
 }
 
 bool AppShell::applicationDidFinishLaunching() {
     eng::Director* director = eng::Director::getInstance();
-    if (!director->getOpenGLView()) {
+    if (!director->getView()) {
         // The title is never shown on a phone; desktop hosts make their own view.
-        director->setOpenGLView(eng::GLView::createWithRect(
+        director->setView(eng::View::createWithRect(
             "Drawing School", eng::Rect(0, 0, kDesignWidth, kDesignHeight), 1.0f));
     }
-    director->getOpenGLView()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
+    director->getView()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
                                                        eng::ResolutionPolicy::ExactFit);
     director->setDisplayStats(false);
     director->setAnimationInterval(kFrameIntervalSeconds);

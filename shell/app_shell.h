@@ -2,14 +2,14 @@
 // The application object: answers the host's lifecycle notifications and runs
 // the start-up sequence. It holds no state; exactly one lives for the whole
 // process, made by the native initialisation hook below.
-#include "engine/scene/director.h"
+#include "engine/scene/application.h"
 
 class AppShell : public eng::Application {
 public:
     AppShell() = default;
     ~AppShell() override = default;
 
-    void initGLContextAttrs() override;
+    void initSurfaceAttributes() override;
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;

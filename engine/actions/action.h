@@ -65,7 +65,8 @@ public:
 
 protected:
     // Double so that thousands of 1/60 s frames add up without drift: a 30 s
-    // action ends on frame 1800, not one frame late.
+    // action ends on frame 1801 (its first frame is t = 0, not counted), not
+    // one frame late.
     double elapsed_ = 0;
     bool firstTick_ = true;
     bool done_ = false;

@@ -3,7 +3,8 @@
 #include <unordered_map>
 
 #include "engine/base/log.h"
-#include "engine/input/touch.h"
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
 #include "engine/scene/director.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene.h"

@@ -1,4 +1,5 @@
 #include "engine/scene/director.h"
+#include "engine/scene/view.h"
 
 #include <mutex>
 #include <vector>
@@ -6,7 +7,7 @@
 #include "engine/actions/action_manager.h"
 #include "engine/actions/scheduler.h"
 #include "engine/base/log.h"
-#include "engine/input/touch.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/io/texture_cache.h"
 #include "engine/render/rasterizer.h"
 #include "engine/scene/draw_context.h"
@@ -18,48 +19,6 @@ constexpr Size kDefaultDesignSize{1136, 640};
 Director* gDirector = nullptr;
 bool gTearingDown = false;
 }  // namespace
-
-// --- GLView ---
-
-RefPtr<GLView> GLView::createWithRect(const std::string& title, const Rect& rect, float frameZoom) {
-    RefPtr<GLView> v(new (std::nothrow) GLView());
-    if (!v) return nullptr;
-    v->title_ = title;
-    float zoom = frameZoom > 0 ? frameZoom : 1.0f;
-    v->setFrameSize(rect.size.width * zoom, rect.size.height * zoom);
-    return v;
-}
-
-void GLView::setFrameSize(float w, float h) {
-    frameSize_ = {w, h};
-    updateScale();
-}
-
-void GLView::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
-    if (w <= 0 || h <= 0) {
-        logError("GLView", "design size %gx%g ignored", double(w), double(h));
-        return;
-    }
-    designSize_ = {w, h};
-    updateScale();
-}
-
-void GLView::updateScale() {
-    // Exact fit: each axis stretched on its own, nothing cropped or boxed.
-    scaleX_ = designSize_.width > 0 ? frameSize_.width / designSize_.width : 1.0f;
-    scaleY_ = designSize_.height > 0 ? frameSize_.height / designSize_.height : 1.0f;
-}
-
-Vec2 GLView::screenToDesign(Vec2 screen) const {
-    float sx = scaleX_ != 0 ? scaleX_ : 1.0f, sy = scaleY_ != 0 ? scaleY_ : 1.0f;
-    return {screen.x / sx, designSize_.height - screen.y / sy};
-}
-
-Vec2 GLView::designToScreen(Vec2 design) const {
-    return {design.x * scaleX_, (designSize_.height - design.y) * scaleY_};
-}
-
-// --- Director ---
 
 struct Director::Posted {
     std::mutex mutex;
@@ -102,7 +61,7 @@ void Director::reset() {
     gTearingDown = false;
 }
 
-void Director::setOpenGLView(const RefPtr<GLView>& view) { view_ = view; }
+void Director::setView(const RefPtr<View>& view) { view_ = view; }
 
 Size Director::getVisibleSize() const {
     // Without a view (tests, tools) the design canvas is still the default one.
@@ -188,20 +147,5 @@ void Director::drawScene() {
     raster::clear(frame_, Color4B{0, 0, 0, 255});
     if (running_) renderTree(running_.get(), frame_);
 }
-
-// --- Application ---
-
-namespace {
-Application* gApplication = nullptr;
-GLContextAttrs gContextAttrs;
-}  // namespace
-
-Application::Application() { gApplication = this; }
-Application::~Application() {
-    if (gApplication == this) gApplication = nullptr;
-}
-Application* Application::getInstance() { return gApplication; }
-void Application::setGLContextAttrs(const GLContextAttrs& a) { gContextAttrs = a; }
-GLContextAttrs Application::getGLContextAttrs() { return gContextAttrs; }
 
 }  // namespace eng

@@ -6,37 +6,13 @@
 
 #include "engine/render/image.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/view.h"
 
 namespace eng {
 
 class ActionManager;
 class Scheduler;
 class EventDispatcher;
-
-enum class ResolutionPolicy { ExactFit };
-
-// The view: the host's surface and how the design area maps onto it.
-class GLView : public Ref {
-public:
-    static RefPtr<GLView> createWithRect(const std::string& title, const Rect& rect, float frameZoom = 1.0f);
-    void setFrameSize(float w, float h);
-    Size getFrameSize() const { return frameSize_; }
-    void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);
-    Size getDesignResolutionSize() const { return designSize_; }
-    float getScaleX() const { return scaleX_; }
-    float getScaleY() const { return scaleY_; }
-    // Screen pixel (origin top left, y down) to design point (origin bottom left, y up).
-    Vec2 screenToDesign(Vec2 screen) const;
-    Vec2 designToScreen(Vec2 design) const;
-    const std::string& getTitle() const { return title_; }
-
-private:
-    void updateScale();
-    std::string title_;
-    Size frameSize_{1136, 640};
-    Size designSize_{1136, 640};
-    float scaleX_ = 1, scaleY_ = 1;
-};
 
 class Director {
 public:
@@ -47,8 +23,8 @@ public:
     // Tears down the running scene and all state (tests start from scratch).
     static void reset();
 
-    void setOpenGLView(const RefPtr<GLView>& view);
-    GLView* getOpenGLView() const { return view_.get(); }
+    void setView(const RefPtr<View>& view);
+    View* getView() const { return view_.get(); }
     Size getVisibleSize() const;
     Size getWinSize() const { return getVisibleSize(); }
     Vec2 getVisibleOrigin() const { return {0, 0}; }
@@ -95,7 +71,7 @@ private:
     void setNextScene();
     void runPosted();
 
-    RefPtr<GLView> view_;
+    RefPtr<View> view_;
     RefPtr<Scene> running_;
     RefPtr<Scene> next_;
     std::function<void(Scene*)> sceneChanged_;
@@ -109,25 +85,6 @@ private:
     std::unique_ptr<EventDispatcher> eventDispatcher_;
     struct Posted;
     std::unique_ptr<Posted> posted_;
-};
-
-// The application object the host drives.
-struct GLContextAttrs {
-    int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8, depthBits = 24, stencilBits = 8;
-};
-
-// The one application object; the engine keeps it as the running application.
-class Application {
-public:
-    Application();
-    virtual ~Application();
-    static Application* getInstance();
-    virtual void initGLContextAttrs() {}
-    virtual bool applicationDidFinishLaunching() = 0;
-    virtual void applicationDidEnterBackground() {}
-    virtual void applicationWillEnterForeground() {}
-    static void setGLContextAttrs(const GLContextAttrs& a);
-    static GLContextAttrs getGLContextAttrs();
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 #include "engine/actions/action_manager.h"
 #include "engine/actions/scheduler.h"
 #include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 #include "engine/scene/director.h"
 #include "engine/scene/draw_context.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/io/sprite_frame.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/io/texture_cache.h"
 #include "engine/render/rasterizer.h"
 #include "engine/scene/draw_context.h"

@@ -2,12 +2,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/io/sprite_frame.h"
 #include "engine/render/texture.h"
 #include "engine/scene/node.h"
 
 namespace eng {
-
-class SpriteFrame;
 
 // A picture node. Its content size is the picture's size; it draws the
 // picture with its full transform, bilinear sampling, tint and opacity.

@@ -2,7 +2,8 @@
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
-#include "engine/io/texture_cache.h"
+#include "engine/io/sprite_frame.h"
+#include "engine/io/sprite_frame_cache.h"
 
 namespace eng {
 

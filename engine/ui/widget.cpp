@@ -1,5 +1,7 @@
 #include "engine/ui/widget.h"
 
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
 #include "engine/scene/director.h"
 #include "engine/scene/draw_context.h"
 #include "engine/scene/sprite.h"

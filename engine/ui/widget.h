@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/input/touch.h"
+#include "engine/input/touch_listener.h"
 #include "engine/scene/node.h"
 
 namespace eng {

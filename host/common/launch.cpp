@@ -5,6 +5,8 @@
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/scene/application.h"
+#include "engine/scene/director.h"
 #include "shell/app_shell.h"
 
 namespace host {
@@ -16,7 +18,7 @@ eng::Application* loadGame() {
         eng::logError("host", "the game made no application object");
         return nullptr;
     }
-    app->initGLContextAttrs();
+    app->initSurfaceAttributes();
     return app;
 }
 
@@ -38,7 +40,7 @@ eng::Application* finishLaunch(eng::Application* app, const LaunchSettings& sett
         if (dir.back() != '/') dir += '/';
         files->setWritablePath(dir);
     }
-    if (settings.view) eng::Director::getInstance()->setOpenGLView(settings.view);
+    if (settings.view) eng::Director::getInstance()->setView(settings.view);
 
     if (!app->applicationDidFinishLaunching()) {
         eng::logError("host", "the game reported a failed launch");

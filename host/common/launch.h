@@ -3,13 +3,14 @@
 // the calls a phone's activity makes, in the same order.
 #include <string>
 
-#include "engine/scene/director.h"
+#include "engine/scene/application.h"
+#include "engine/scene/view.h"
 
 namespace host {
 
 struct LaunchSettings {
     std::string dataDir;             // the writable folder (created when missing)
-    eng::RefPtr<eng::GLView> view;   // null: the game makes its own view
+    eng::RefPtr<eng::View> view;     // null: the game makes its own view
 };
 
 // Loads the game (native init hook), asks for the surface attributes, sets up

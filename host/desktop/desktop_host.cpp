@@ -6,9 +6,12 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/sdl_audio.h"
 #include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 #include "engine/io/texture_cache.h"
+#include "engine/scene/application.h"
 #include "engine/scene/director.h"
+#include "engine/scene/view.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 
@@ -57,8 +60,8 @@ bool DesktopHost::open(const DesktopSettings& settings) {
 
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    eng::RefPtr<eng::GLView> view =
-        eng::GLView::createWithRect(kTitle, eng::Rect(0, 0, float(settings.windowWidth), float(settings.windowHeight)));
+    eng::RefPtr<eng::View> view =
+        eng::View::createWithRect(kTitle, eng::Rect(0, 0, float(settings.windowWidth), float(settings.windowHeight)));
     view->setFrameSize(float(w), float(h));
 
     // Without a sound device the game still runs, silently (the headless player).
@@ -93,7 +96,7 @@ void DesktopHost::enterForeground() {
 void DesktopHost::handleWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (eng::GLView* view = eng::Director::getInstance()->getOpenGLView(); view && w.data1 > 0 && w.data2 > 0)
+            if (eng::View* view = eng::Director::getInstance()->getView(); view && w.data1 > 0 && w.data2 > 0)
                 view->setFrameSize(float(w.data1), float(w.data2));
             break;
         // Only minimising counts: a window merely hidden or shown (mapping at
@@ -129,7 +132,7 @@ void DesktopHost::handle(const SDL_Event& e) {
     }
     if (background_) return;
     eng::Director* director = eng::Director::getInstance();
-    eng::GLView* view = director->getOpenGLView();
+    eng::View* view = director->getView();
     if (!view) return;
     if (auto t = touch_.map(e, *view)) director->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
 }

@@ -7,7 +7,7 @@ enum PointerKind { kMouse = 1, kFinger = 2 };
 const PointerKey kMouseKey{kMouse, 0, 0};
 }  // namespace
 
-std::optional<TouchEvent> SingleTouchMapper::map(const SDL_Event& e, const eng::GLView& view) {
+std::optional<TouchEvent> SingleTouchMapper::map(const SDL_Event& e, const eng::View& view) {
     const eng::Size frame = view.getFrameSize();
     // Finger positions are fractions of the window.
     auto fingerKey = [](const SDL_TouchFingerEvent& f) { return PointerKey{kFinger, int64_t(f.touchId), int64_t(f.fingerId)}; };

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "engine/scene/director.h"
+#include "engine/scene/view.h"
 #include "host/common/single_touch.h"
 
 namespace host {
@@ -15,7 +15,7 @@ namespace host {
 class SingleTouchMapper {
 public:
     // view: its frame size is the window size that mouse coordinates refer to.
-    std::optional<TouchEvent> map(const SDL_Event& e, const eng::GLView& view);
+    std::optional<TouchEvent> map(const SDL_Event& e, const eng::View& view);
     // The window went away (minimised, closed) while a touch was down.
     std::optional<TouchEvent> cancel() { return touch_.cancel(); }
     bool isDown() const { return touch_.isDown(); }

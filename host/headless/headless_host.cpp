@@ -11,9 +11,12 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/headless_audio.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
+#include "engine/scene/application.h"
+#include "engine/scene/director.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 #include "host/common/scene_info.h"

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
 #include "engine/io/file_utils.h"
 #include "shell/hello_world.h"
 #include "tests/catalogue/catalogue_fixture.h"

@@ -7,6 +7,8 @@
 #include "engine/actions/basic_actions.h"
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/scene/application.h"
+#include "engine/scene/director.h"
 #include "shell/loading_layer.h"
 #include "tests/support/engine_fixture.h"
 
@@ -46,9 +48,9 @@ protected:
 };
 
 TEST_F(StartUp, AsksForTheSurfaceAttributes) {
-    eng::Application::setGLContextAttrs({1, 1, 1, 1, 0, 0});
-    app->initGLContextAttrs();
-    eng::GLContextAttrs a = eng::Application::getGLContextAttrs();
+    eng::Application::setSurfaceAttributes({1, 1, 1, 1, 0, 0});
+    app->initSurfaceAttributes();
+    eng::SurfaceAttributes a = eng::Application::getSurfaceAttributes();
     EXPECT_EQ(a.redBits, 8);
     EXPECT_EQ(a.greenBits, 8);
     EXPECT_EQ(a.blueBits, 8);
@@ -58,9 +60,9 @@ TEST_F(StartUp, AsksForTheSurfaceAttributes) {
 }
 
 TEST_F(StartUp, WithoutAViewMakesOneOfTheDesignSize) {
-    ASSERT_EQ(director()->getOpenGLView(), nullptr);
+    ASSERT_EQ(director()->getView(), nullptr);
     EXPECT_TRUE(app->applicationDidFinishLaunching());
-    eng::GLView* view = director()->getOpenGLView();
+    eng::View* view = director()->getView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getFrameSize(), eng::Size(1136, 640));
     EXPECT_EQ(view->getDesignResolutionSize(), eng::Size(1136, 640));
@@ -69,9 +71,9 @@ TEST_F(StartUp, WithoutAViewMakesOneOfTheDesignSize) {
 }
 
 TEST_F(StartUp, KeepsTheHostsViewAndConfiguresEverything) {
-    eng::RefPtr<eng::GLView> hostView = eng::GLView::createWithRect("host", eng::Rect(0, 0, 1920, 1080));
+    eng::RefPtr<eng::View> hostView = eng::View::createWithRect("host", eng::Rect(0, 0, 1920, 1080));
     hostView->setDesignResolutionSize(800, 600, eng::ResolutionPolicy::ExactFit);
-    director()->setOpenGLView(hostView);
+    director()->setView(hostView);
     director()->setDisplayStats(true);
     director()->setAnimationInterval(1.0 / 30);
     eng::FileUtils::getInstance()->addSearchPath("/app/base/");
@@ -81,7 +83,7 @@ TEST_F(StartUp, KeepsTheHostsViewAndConfiguresEverything) {
 
     EXPECT_TRUE(app->applicationDidFinishLaunching());
 
-    EXPECT_EQ(director()->getOpenGLView(), hostView.get()) << "no second view";
+    EXPECT_EQ(director()->getView(), hostView.get()) << "no second view";
     EXPECT_EQ(hostView->getFrameSize(), eng::Size(1920, 1080));
     EXPECT_EQ(hostView->getDesignResolutionSize(), eng::Size(1136, 640));
     EXPECT_FLOAT_EQ(hostView->getScaleX(), 1920.0f / 1136.0f);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <typeinfo>
 
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
+#include "engine/input/touch_listener.h"
 #include "engine/io/file_utils.h"
 #include "engine/scene/director.h"
 #include "shell/loading_layer.h"
@@ -71,7 +73,7 @@ TEST_F(DesktopHostTest, StartsTheGameInAWindowOfTheDesignSize) {
     EXPECT_EQ(typeid(*d->getRunningScene()), typeid(LoadingLayer));
     EXPECT_EQ(d->getFrame().width, 1136);
     EXPECT_EQ(d->getFrame().height, 640);
-    EXPECT_EQ(d->getOpenGLView()->getFrameSize(), eng::Size(1136, 640));
+    EXPECT_EQ(d->getView()->getFrameSize(), eng::Size(1136, 640));
     EXPECT_EQ(eng::FileUtils::getInstance()->getWritablePath(), dataDir.path() + "/");
 }
 
@@ -90,7 +92,7 @@ TEST_F(DesktopHostTest, ResizedWindowKeepsMappingClicksToTheDesignCanvas) {
 
     pushWindow(SDL_WINDOWEVENT_SIZE_CHANGED, 1920, 1080);
     ASSERT_TRUE(step());
-    EXPECT_EQ(d->getOpenGLView()->getFrameSize(), eng::Size(1920, 1080));
+    EXPECT_EQ(d->getView()->getFrameSize(), eng::Size(1920, 1080));
     EXPECT_EQ(d->getFrame().width, 1136) << "the frame stays on the design canvas; the window stretches it";
 
     pushMouse(SDL_MOUSEBUTTONDOWN, 1920, 0);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/director.h"
+#include "engine/scene/view.h"
 #include "host/desktop/touch_mapper.h"
 
 namespace {
 
-eng::RefPtr<eng::GLView> viewOf(float w, float h) {
-    eng::RefPtr<eng::GLView> v = eng::GLView::createWithRect("t", eng::Rect(0, 0, 1136, 640));
+eng::RefPtr<eng::View> viewOf(float w, float h) {
+    eng::RefPtr<eng::View> v = eng::View::createWithRect("t", eng::Rect(0, 0, 1136, 640));
     v->setFrameSize(w, h);
     v->setDesignResolutionSize(1136, 640, eng::ResolutionPolicy::ExactFit);
     return v;
@@ -18,7 +18,7 @@ void expectNear(eng::Vec2 got, eng::Vec2 want) {
 }
 
 TEST(ExactFit, StretchesEachAxisOnItsOwn) {
-    eng::RefPtr<eng::GLView> v = viewOf(1920, 1080);
+    eng::RefPtr<eng::View> v = viewOf(1920, 1080);
     EXPECT_FLOAT_EQ(v->getScaleX(), 1920.0f / 1136.0f);
     EXPECT_FLOAT_EQ(v->getScaleY(), 1080.0f / 640.0f);
     // Screen origin is the top left: the design's top-right corner is (1920, 0).
@@ -70,7 +70,7 @@ struct Step {
 };
 
 void runSteps(const std::vector<Step>& steps) {
-    eng::RefPtr<eng::GLView> v = viewOf(2272, 1280);  // twice the design size
+    eng::RefPtr<eng::View> v = viewOf(2272, 1280);  // twice the design size
     host::SingleTouchMapper m;
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
@@ -114,7 +114,7 @@ TEST(SingleTouchMapper, FingerOwnsTheTouchAndSynthesisedMouseIsIgnored) {
 }
 
 TEST(SingleTouchMapper, CancelEndsTheTouchWhereItWas) {
-    eng::RefPtr<eng::GLView> v = viewOf(1136, 640);
+    eng::RefPtr<eng::View> v = viewOf(1136, 640);
     host::SingleTouchMapper m;
     EXPECT_FALSE(m.cancel().has_value()) << "nothing to cancel";
     ASSERT_TRUE(m.map(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 40), *v));

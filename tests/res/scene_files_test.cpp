@@ -13,7 +13,7 @@
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/plist.h"
-#include "engine/io/texture_cache.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"

@@ -12,6 +12,7 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/io/file_utils.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/io/texture_cache.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/director.h"

@@ -1,6 +1,7 @@
 // Timing of interval actions and the action manager's stepping rules.
 #include <gtest/gtest.h>
 
+#include "engine/scene/director.h"
 #include "tests/engine/actions/action_fixture.h"
 
 namespace eng::test {

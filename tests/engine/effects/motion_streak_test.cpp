@@ -8,6 +8,7 @@
 
 #include "engine/base/log.h"
 #include "engine/render/rasterizer.h"
+#include "engine/scene/director.h"
 #include "engine/scene/motion_streak.h"
 #include "tests/engine/scene/scene_fixture.h"
 

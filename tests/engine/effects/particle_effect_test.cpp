@@ -12,6 +12,7 @@
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/scene/director.h"
 #include "engine/scene/particle_effect.h"
 #include "tests/engine/scene/scene_fixture.h"
 #include "tests/support/files.h"

@@ -5,6 +5,9 @@
 #include <array>
 #include <optional>
 
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
+#include "engine/scene/director.h"
 #include "tests/engine/input/furniture_fixture.h"
 
 using namespace eng;

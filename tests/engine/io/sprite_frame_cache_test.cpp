@@ -5,6 +5,8 @@
 
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/sprite_frame.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/io/texture_cache.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/files.h"

@@ -12,6 +12,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
+#include "engine/scene/view.h"
 #include "scene_fixture.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/files.h"
@@ -28,9 +29,9 @@ protected:
 };
 
 TEST_F(DirectorTest, ExactFitScalesEachAxisOnItsOwn) {
-    RefPtr<GLView> view = GLView::createWithRect("t", Rect(0, 0, 1920, 1080));
+    RefPtr<View> view = View::createWithRect("t", Rect(0, 0, 1920, 1080));
     view->setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
-    d()->setOpenGLView(view);
+    d()->setView(view);
     EXPECT_FLOAT_EQ(view->getScaleX(), 1920.0f / 1136);
     EXPECT_FLOAT_EQ(view->getScaleY(), 1080.0f / 640);
     Vec2 topRight = view->designToScreen({1136, 640});
@@ -46,14 +47,14 @@ TEST_F(DirectorTest, ExactFitScalesEachAxisOnItsOwn) {
 
     // Applying the design size again to an existing view keeps the view.
     view->setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
-    EXPECT_EQ(d()->getOpenGLView(), view.get());
+    EXPECT_EQ(d()->getView(), view.get());
 
-    RefPtr<GLView> zoomed = GLView::createWithRect("z", Rect(0, 0, 1136, 640), 0.5f);
+    RefPtr<View> zoomed = View::createWithRect("z", Rect(0, 0, 1136, 640), 0.5f);
     EXPECT_EQ(zoomed->getFrameSize(), Size(568, 320));
 }
 
 TEST_F(DirectorTest, LayersAndScenesCoverTheVisibleSize) {
-    d()->setOpenGLView(GLView::createWithRect("t", Rect(0, 0, 1136, 640)));
+    d()->setView(View::createWithRect("t", Rect(0, 0, 1136, 640)));
     RefPtr<Layer> layer = Layer::create();
     EXPECT_EQ(layer->getContentSize(), Size(1136, 640));
     EXPECT_EQ(layer->getBoundingBox(), Rect(0, 0, 1136, 640));

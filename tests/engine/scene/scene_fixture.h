@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/io/image_codec.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "tests/support/engine_fixture.h"
 

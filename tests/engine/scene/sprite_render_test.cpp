@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "engine/base/log.h"
+#include "engine/io/sprite_frame.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "scene_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/log_guard.h"

@@ -2,6 +2,8 @@
 // and bad nodes are reported (naming file and node) and survived.
 #include <gtest/gtest.h>
 
+#include "engine/io/sprite_frame.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"
 #include "engine/ui/button.h"

@@ -2,6 +2,11 @@
 // among other listeners.
 #include <gtest/gtest.h>
 
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
+#include "engine/io/sprite_frame.h"
+#include "engine/io/sprite_frame_cache.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
 #include "tests/engine/input/furniture_fixture.h"

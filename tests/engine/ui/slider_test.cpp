@@ -1,6 +1,9 @@
 // Sliders: percent, the thumb's place, dragging it, and the progress picture.
 #include <gtest/gtest.h>
 
+#include "engine/input/event_dispatcher.h"
+#include "engine/input/touch_listener.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/slider.h"
 #include "tests/engine/input/furniture_fixture.h"

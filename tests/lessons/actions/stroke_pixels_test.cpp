@@ -10,6 +10,7 @@
 
 #include "engine/io/image_codec.h"
 #include "engine/render/texture.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "lessons/actions/move_curve.h"
 #include "lessons/actions/move_oval.h"

@@ -9,6 +9,7 @@
 
 #include "engine/io/image_codec.h"
 #include "engine/render/texture.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "tests/lessons/demonstration/demo_fixture.h"
 

@@ -6,6 +6,7 @@
 #include "catalogue/select_scene_2.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/headless_audio.h"
+#include "engine/scene/director.h"
 #include "lessons/iearn_drawing_scene.h"
 #include "tests/lessons/tracing/lesson_fixture.h"
 

@@ -15,6 +15,7 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/base/value.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"

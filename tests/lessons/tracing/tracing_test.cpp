@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "colouring/colour_and_free_drawing_scene.h"
+#include "engine/scene/director.h"
 #include "lessons/drawing_layer.h"
 #include "tests/lessons/tracing/lesson_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/audio/headless_audio.h"
+#include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
 #include "shell/furniture.h"

@@ -12,6 +12,7 @@
 
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/scene/scene.h"
