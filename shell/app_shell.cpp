@@ -2,7 +2,9 @@
 
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/scene/application.h"
 #include "engine/scene/director.h"
+#include "engine/scene/view.h"
 #include "shell/loading_layer.h"
 
 void AppShell::initSurfaceAttributes() {

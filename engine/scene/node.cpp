@@ -6,7 +6,6 @@
 #include "engine/actions/scheduler.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
-#include "engine/input/touch.h"
 #include "engine/scene/director.h"
 #include "engine/scene/draw_context.h"
 #include "engine/scene/scene.h"

@@ -2,20 +2,20 @@
 
 namespace host {
 
-std::optional<TouchEvent> SingleTouch::down(const PointerKey& key, eng::Vec2 screen, const eng::GLView& view) {
+std::optional<TouchEvent> SingleTouch::down(const PointerKey& key, eng::Vec2 screen, const eng::View& view) {
     if (owner_) return std::nullopt;
     owner_ = key;
     last_ = view.screenToDesign(screen);
     return TouchEvent{eng::TouchPhase::Began, last_};
 }
 
-std::optional<TouchEvent> SingleTouch::move(const PointerKey& key, eng::Vec2 screen, const eng::GLView& view) {
+std::optional<TouchEvent> SingleTouch::move(const PointerKey& key, eng::Vec2 screen, const eng::View& view) {
     if (!owns(key)) return std::nullopt;
     last_ = view.screenToDesign(screen);
     return TouchEvent{eng::TouchPhase::Moved, last_};
 }
 
-std::optional<TouchEvent> SingleTouch::up(const PointerKey& key, eng::Vec2 screen, const eng::GLView& view) {
+std::optional<TouchEvent> SingleTouch::up(const PointerKey& key, eng::Vec2 screen, const eng::View& view) {
     if (!owns(key)) return std::nullopt;
     owner_.reset();
     last_ = view.screenToDesign(screen);

@@ -9,7 +9,7 @@
 
 #include "engine/base/math.h"
 #include "engine/input/touch.h"
-#include "engine/scene/director.h"
+#include "engine/scene/view.h"
 
 namespace host {
 
@@ -28,9 +28,9 @@ struct PointerKey {
 
 class SingleTouch {
 public:
-    std::optional<TouchEvent> down(const PointerKey& key, eng::Vec2 screen, const eng::GLView& view);
-    std::optional<TouchEvent> move(const PointerKey& key, eng::Vec2 screen, const eng::GLView& view);
-    std::optional<TouchEvent> up(const PointerKey& key, eng::Vec2 screen, const eng::GLView& view);
+    std::optional<TouchEvent> down(const PointerKey& key, eng::Vec2 screen, const eng::View& view);
+    std::optional<TouchEvent> move(const PointerKey& key, eng::Vec2 screen, const eng::View& view);
+    std::optional<TouchEvent> up(const PointerKey& key, eng::Vec2 screen, const eng::View& view);
     // The owning pointer was taken away (the browser's pointercancel): the
     // touch ends as cancelled where it last was.
     std::optional<TouchEvent> cancel(const PointerKey& key);

@@ -7,7 +7,6 @@
 #include "engine/audio/sdl_audio.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
-#include "engine/input/touch.h"
 #include "engine/io/texture_cache.h"
 #include "engine/scene/application.h"
 #include "engine/scene/director.h"

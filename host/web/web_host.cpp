@@ -7,6 +7,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
 #include "engine/base/native_bridge.h"
+#include "engine/scene/application.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 #include "host/common/scene_info.h"
@@ -49,7 +50,7 @@ WebHost::WebHost() : activity_(browserLanguage(), openInNewTab) {}
 bool WebHost::open(const WebSettings& settings) {
     eng::Application* app = loadGame();
     if (!app) return false;
-    view_ = eng::GLView::createWithRect(kTitle, eng::Rect(0, 0, 1136, 640));
+    view_ = eng::View::createWithRect(kTitle, eng::Rect(0, 0, 1136, 640));
     // Sets the view's frame size to the canvas's CSS size (through resize()).
     if (!ds_web_attach()) {
         eng::logError("host", "the page has no canvas (an element with id \"canvas\") to draw the game in");

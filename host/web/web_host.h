@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/director.h"
+#include "engine/scene/application.h"
+#include "engine/scene/view.h"
 #include "host/common/host_activity.h"
 #include "host/common/single_touch.h"
 
@@ -51,7 +52,7 @@ private:
     int sceneIndex();
 
     eng::Application* app_ = nullptr;
-    eng::RefPtr<eng::GLView> view_;
+    eng::RefPtr<eng::View> view_;
     SingleTouch touch_;
     HostActivity activity_;
     bool background_ = false;

@@ -9,6 +9,7 @@
 #include "engine/io/file_utils.h"
 #include "engine/scene/application.h"
 #include "engine/scene/director.h"
+#include "engine/scene/view.h"
 #include "shell/loading_layer.h"
 #include "tests/support/engine_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/scene/director.h"
+#include "engine/scene/view.h"
 #include "host/common/single_touch.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct Step {
 const PointerKey kMouse{1, 0, 1}, kFingerA{2, 0, 1}, kFingerB{2, 0, 2};
 
 TEST(SingleTouch, FirstPointerDownOwnsTheTouchUntilItEnds) {
-    eng::RefPtr<eng::GLView> view = eng::GLView::createWithRect("t", eng::Rect(0, 0, 1136, 640));
+    eng::RefPtr<eng::View> view = eng::View::createWithRect("t", eng::Rect(0, 0, 1136, 640));
     view->setFrameSize(568, 320);  // half the design size: design = 2 x screen, y flipped
     view->setDesignResolutionSize(1136, 640, eng::ResolutionPolicy::ExactFit);
     const std::vector<Step> steps = {
