@@ -109,7 +109,8 @@ TEST_F(WheelTest, PrevAtTheFirstAndNextAtTheLastOnlyClick) {
         EXPECT_EQ(wheel->wheel->getNumberOfRunningActions(), 0u);
         for (int tag = 101; tag <= 106; ++tag) EXPECT_EQ(card(tag)->getNumberOfRunningActions(), 0u) << tag;
         EXPECT_TRUE(button("prev")->isTouchEnabled() && button("next")->isTouchEnabled());
-        ticks(30);
+        tick();
+        director()->tick(0.5f);
         EXPECT_EQ(wheel->wheel->getRotation(), rotation);
         EXPECT_TRUE(logs.errors().empty()) << "a limit is no fault: " << logs.dump();
     }
@@ -184,11 +185,13 @@ TEST_F(WheelTest, OnlyTheOpaquePartOfThePictureInTheFrontWindowOpens) {
     }
 }
 
+// The pick goes by where the pictures are on screen: the wheel is set where
+// `turns` presses of "next" leave it (the turn itself is tested above).
 TEST_F(WheelTest, TheFrontPictureOpensItsCategoryOnTouchDown) {
     for (int turns = 0; turns < 6; ++turns) {
         SCOPED_TRACE("category " + std::to_string(turns + 1));
         wheel = enterWheel();
-        next(turns);
+        wheel->wheel->setRotation(-17.0f * float(turns));
         const int tag = 101 + turns;
         const size_t before = clicks();
         const Vec2 centre = cardCentre(tag);

@@ -217,7 +217,7 @@ TEST_F(PixelHit, AgreesWithAnOffScreenRenderOnEveryPictureKindPoseAndPoint) {
             // A grid over the content and a margin around it (node space,
             // off the pixel lattice), and the edges and corners exactly.
             std::vector<Vec2> nodePoints;
-            const float step = cs.width > 100 ? 3.1f : 1.37f;
+            const float step = cs.width > 100 ? 1.9f : 0.73f;
             for (float y = -4.3f; y < cs.height + 4; y += step)
                 for (float x = -4.3f; x < cs.width + 4; x += step) nodePoints.push_back({x, y});
             for (float fx : {0.0f, 0.5f, 1.0f})
@@ -229,10 +229,12 @@ TEST_F(PixelHit, AgreesWithAnOffScreenRenderOnEveryPictureKindPoseAndPoint) {
                 nodePoints.push_back({cs.width / 2 + 7, cs.height - e});  // top edge, and above it (row 0)
             }
 
+            // The render does not depend on the point: one per case.
+            const testsupport::RenderedPicture rendered(s.get());
             int hits = 0, misses = 0, disagreements = 0;
             for (Vec2 n : nodePoints) {
                 const Vec2 world = s->convertToWorldSpace(n);
-                const bool want = testsupport::renderedPixelAnswer(s.get(), world), got = fastAnswer(s.get(), world);
+                const bool want = rendered.answer(world), got = fastAnswer(s.get(), world);
                 (want ? hits : misses)++;
                 if (want != got && ++disagreements <= 5)
                     ADD_FAILURE() << "at node (" << n.x << ", " << n.y << "): rendered " << want << ", fast " << got;
