@@ -22,6 +22,13 @@ int main(int argc, char** argv) {
         std::cout << host::usageText(program);
         return 0;
     }
+    // Without a display SDL would fall back to a window no one can see and
+    // run for ever.
+    if (!o.headless && !host::displayAvailable(std::getenv)) {
+        std::cerr << program << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window can open; "
+                  << "without one run: " << program << " --headless --script FILE --out DIR\n";
+        return 1;
+    }
 
     // Paths from the command line are taken before moving into the app's folder.
     const std::string dataDir = o.dataDir.empty() ? std::string() : host::absolutePath(o.dataDir);
@@ -50,6 +57,12 @@ int main(int argc, char** argv) {
     if (s.dataDir.empty()) {
         std::cerr << program << ": no home folder to keep the drawings in; use --data-dir DIR\n";
         return 2;
+    }
+    // Nothing the child saves would be kept: say so now, not after the first drawing.
+    if (std::string why = host::prepareWritableFolder(s.dataDir); !why.empty()) {
+        std::cerr << program << ": the data folder " << s.dataDir << " cannot be used: " << why
+                  << (dataDir.empty() ? "; use --data-dir DIR\n" : "\n");
+        return dataDir.empty() ? 1 : 2;
     }
     return host::runDesktop(s);
 }

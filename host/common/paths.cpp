@@ -3,8 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +58,28 @@ std::string absolutePath(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(path), ec);
     return ec ? path : p.lexically_normal().string();
+}
+
+std::string prepareWritableFolder(const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_directory(path, ec)) return "it is a file, not a folder";
+    fs::create_directories(path, ec);
+    if (ec) return ec.message();
+    // Permissions alone do not tell (a read-only mount, or root ignoring them): try.
+    std::string probe = (fs::path(path) / ".drawing-school-write-test-XXXXXX").string();
+    std::vector<char> name(probe.begin(), probe.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    ::unlink(name.data());
+    return {};
+}
+
+bool displayAvailable(const EnvLookup& env) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = env(name); v && v[0] != '\0') return true;
+    return false;
 }
 
 }  // namespace host

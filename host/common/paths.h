@@ -23,4 +23,13 @@ std::string executablePath(const char* argv0);
 // Absolute form of a path given on the command line (relative to the current folder).
 std::string absolutePath(const std::string& path);
 
+// Makes the folder (and the ones above it) when missing and checks, by writing
+// a file there and removing it, that what the game saves there will be kept.
+// Empty when it can be used; else why not, as the system says it.
+std::string prepareWritableFolder(const std::string& path);
+
+// Whether a window can open: a display named by DISPLAY or WAYLAND_DISPLAY,
+// or a video driver chosen through SDL_VIDEODRIVER.
+bool displayAvailable(const EnvLookup& env);
+
 }  // namespace host

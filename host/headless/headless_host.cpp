@@ -19,6 +19,7 @@
 #include "engine/scene/director.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
+#include "host/common/paths.h"
 #include "host/common/scene_info.h"
 #include "host/headless/script.h"
 #include "lessons/iearn_drawing_scene.h"
@@ -111,7 +112,7 @@ private:
                 eng::Scene* scene = director_->getRunningScene();
                 eng::Node* node = findVisibleNodeByName(scene, c.name);
                 if (!node) {
-                    return fail(c, "tap-node: no visible node named '" + c.name + "' in the running scene" +
+                    return fail(c, "tap-node: no visible node named '" + shortened(c.name) + "' in the running scene" +
                                        (scene ? " (" + sceneClassName(scene) + ")" : ""),
                                 2);
                 }
@@ -162,21 +163,29 @@ private:
 int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err) {
     std::ifstream in(settings.scriptPath, std::ios::binary);
     std::stringstream text;
-    if (!in || !(text << in.rdbuf())) {
+    std::error_code ec;
+    // Copying an empty file counts as a failure; the parser says it is empty.
+    if (!std::filesystem::is_regular_file(settings.scriptPath, ec) || !in ||
+        (in.peek() != std::ifstream::traits_type::eof() && !(text << in.rdbuf()))) {
         err << "drawing-school: cannot read the script " << settings.scriptPath << "\n";
         return 2;
     }
     const ParsedScript script = parseScript(text.str());
     if (!script.ok) {
-        err << "drawing-school: " << settings.scriptPath << " line " << script.error.line << ": "
-            << script.error.message << "\n";
+        err << "drawing-school: " << settings.scriptPath;
+        if (script.error.line > 0) err << " line " << script.error.line;
+        err << ": " << script.error.message << "\n";
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(settings.outDir, ec);
-    if (ec || !std::filesystem::is_directory(settings.outDir)) {
-        err << "drawing-school: cannot create the output folder " << settings.outDir << "\n";
-        return 1;
+    // Both folders are checked before anything runs: a shot or a saved
+    // drawing that cannot be written would otherwise be found half-way.
+    const std::pair<const char*, const std::string*> folders[] = {{"output", &settings.outDir},
+                                                                  {"data", &settings.dataDir}};
+    for (const auto& [what, dir] : folders) {
+        if (std::string why = prepareWritableFolder(*dir); !why.empty()) {
+            err << "drawing-school: the " << what << " folder " << *dir << " cannot be used: " << why << "\n";
+            return 2;
+        }
     }
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> frameTimes(nullptr, std::fclose);

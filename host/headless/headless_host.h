@@ -15,10 +15,11 @@ struct HeadlessSettings {
     std::string frameTimesPath;
 };
 
-// Exit status: 0 when the whole script ran, 2 when the script cannot be read
-// or is malformed (nothing has run then) or a tap-node name is not found when
-// its line is reached, 1 when another command failed while running (a shot
-// not written, the frame times not written). "scene: CLASSNAME" goes to out
+// Exit status: 0 when the whole script ran, 2 when the script cannot be read,
+// is empty or malformed, or the output or data folder cannot be written
+// (nothing has run then), or a tap-node name is not found when its line is
+// reached, 1 when another command failed while running (a shot not written,
+// the frame times not written). "scene: CLASSNAME" goes to out
 // at every change of the running scene; messages go to err.
 int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err);
 

@@ -59,6 +59,9 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
 
 // Shots land in the output folder and nowhere else.
 std::string checkShotName(std::string_view name) {
+    if (name.size() > kShotNameMaxBytes)
+        return "the shot name is " + std::to_string(name.size()) + " bytes long; a file name holds at most " +
+               std::to_string(kShotNameMaxBytes);
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
         return "the shot name must be a plain file name, without folders";
     if (name.front() == '.') return "the shot name must not start with '.'";
@@ -88,7 +91,7 @@ std::string parseOpenLesson(const std::vector<std::string_view>& words, ScriptCo
 std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
     std::vector<std::string_view> words = splitWords(text);
     auto it = syntaxTable().find(words[0]);
-    if (it == syntaxTable().end()) return "unknown command '" + std::string(words[0]) + "'";
+    if (it == syntaxTable().end()) return "unknown command '" + shortened(words[0]) + "'";
     const Syntax& syn = it->second;
     cmd.kind = syn.kind;
     cmd.line = lineNo;
@@ -114,11 +117,10 @@ std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
     double v[5] = {};
     for (int i = 0; i < syn.numbers; ++i) {
         if (!parseNumber(words[size_t(i) + 1], v[i]))
-            return std::string(words[0]) + ": '" + std::string(words[size_t(i) + 1]) + "' is not a number" +
-                   usage;
+            return std::string(words[0]) + ": '" + shortened(words[size_t(i) + 1]) + "' is not a number" + usage;
         // Points are floats: a larger number would arrive as infinity.
         if (!std::isfinite(float(v[i])))
-            return std::string(words[0]) + ": '" + std::string(words[size_t(i) + 1]) + "' is out of range" + usage;
+            return std::string(words[0]) + ": '" + shortened(words[size_t(i) + 1]) + "' is out of range" + usage;
     }
     auto toFrames = [&](double seconds) -> std::string {
         if (seconds < 0) return std::string(words[0]) + ": SECONDS must not be negative";
@@ -144,28 +146,66 @@ std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
     }
 }
 
+// The frames a command runs, for the bound on the whole script.
+int64_t framesRun(const ScriptCommand& c) {
+    switch (c.kind) {
+        case CommandKind::Wait: return c.frames;
+        case CommandKind::Drag: return (c.frames > 0 ? c.frames : 1) + 2;  // down, the moves, up
+        case CommandKind::Tap:
+        case CommandKind::TapNode: return 2;
+        case CommandKind::Background:
+        case CommandKind::Foreground:
+        case CommandKind::Shot: return 0;
+        default: return 1;
+    }
+}
+
 }  // namespace
+
+std::string shortened(std::string_view text) {
+    constexpr size_t kShown = 60;
+    if (text.size() <= kShown + 20) return std::string(text);
+    size_t cut = kShown;
+    // Back to the first byte of a UTF-8 character (continuation bytes are 10xxxxxx).
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
 
 ParsedScript parseScript(std::string_view text) {
     ParsedScript out;
+    auto refuse = [&](int line, std::string message) {
+        out.commands.clear();
+        out.ok = false;
+        out.error = {line, std::move(message)};
+        return out;
+    };
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    const int64_t maxFrames = std::llround(kScriptMaxSeconds / kScriptFrameSeconds);
+    int64_t totalFrames = 0;
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        // A line ends at LF, CR LF or a lone CR.
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         ++lineNo;
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
         ScriptCommand cmd;
-        if (std::string err = parseLine(line, lineNo, cmd); !err.empty()) {
-            out.commands.clear();
-            out.ok = false;
-            out.error = {lineNo, std::move(err)};
-            return out;
-        }
+        if (std::string err = parseLine(line, lineNo, cmd); !err.empty()) return refuse(lineNo, std::move(err));
+        totalFrames += framesRun(cmd);
+        if (totalFrames > maxFrames)
+            return refuse(lineNo, "the script would run for more than 24 hours of virtual time by this line");
         out.commands.push_back(std::move(cmd));
     }
+    if (out.commands.empty())
+        return refuse(0, text.find_first_not_of(" \t\r\n") == std::string_view::npos
+                             ? "the script is empty: nothing to run"
+                             : "the script has only comments and blank lines: nothing to run");
     return out;
 }
 

@@ -21,7 +21,10 @@
 // wall time of the frame's touch handling (or lesson opening) plus its tick.
 //
 // Parsing is pure (text in, commands or the first error out), so a bad script
-// fails before anything has run.
+// fails before anything has run. Lines may end in LF, CR LF or CR alone; a
+// UTF-8 byte-order mark at the start is passed over. A script without any
+// command (empty, or only comments and blank lines) is refused, and so is one
+// whose commands add up to more than 24 hours of virtual time.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,8 +59,16 @@ struct ParsedScript {
 
 inline constexpr double kScriptFrameSeconds = 1.0 / 60.0;
 // A longer wait is surely a typo, and keeps the frame count far from overflow.
+// The same bound holds for the whole script.
 inline constexpr double kScriptMaxSeconds = 24 * 3600.0;
+// A shot's file name, in bytes (the file system's limit).
+inline constexpr size_t kShotNameMaxBytes = 255;
 
 ParsedScript parseScript(std::string_view text);
+
+// Text from the script as a message quotes it: whole when short, else its
+// first bytes (cut between characters), "..." and its length, so a name of
+// megabytes does not flood the terminal.
+std::string shortened(std::string_view text);
 
 }  // namespace host

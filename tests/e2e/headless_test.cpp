@@ -108,6 +108,12 @@ TEST_F(Headless, MissingNodeFailsWhenReached) {
     EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(out / "one.png")) << "commands before the failing one ran";
     EXPECT_FALSE(fs::exists(out / "two.png")) << "nothing after it did";
+
+    // A name of megabytes is quoted short.
+    r = runHeadless("tap-node " + std::string(2 << 20, 'n') + "\n", out);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("(2097152 bytes)"), std::string::npos) << r.err.substr(0, 300);
+    EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 300);
 }
 
 // One line per drawn frame: waits, touches and drags each count their frames,
@@ -156,6 +162,100 @@ TEST_F(Headless, BadCommandLinesPrintUsageAndExit2) {
     RunResult missing = run({"--headless", "--script", (dir / "no-such-script").string(), "--out", (dir / "o").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos) << missing.err;
+}
+
+// Folders the run cannot write into are refused before anything runs, with
+// the system's reason; without --data-dir a scripted run keeps its data in OUT/data.
+TEST_F(Headless, FoldersThatCannotBeWrittenAreRefusedBeforeAnythingRuns) {
+    std::ofstream(dir / "a-file") << "x";
+    const std::string file = (dir / "a-file").string(), under = (dir / "a-file" / "sub").string();
+    const std::string goodOut = (dir / "out").string();
+    struct Case {
+        const char* name;
+        std::string out;
+        std::vector<std::string> more;
+        const char* said;
+    } cases[] = {
+        {"--out names a file", file, {}, "the output folder"},
+        {"--out cannot be made", under, {}, "Not a directory"},
+        {"--data-dir names a file", goodOut, {"--data-dir", file}, "the data folder"},
+        {"--data-dir cannot be made", goodOut, {"--data-dir", under}, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(goodOut);
+        RunResult r = runHeadless("shot early.png\nwait 0.1\n", c.out, c.more);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the game never started";
+        EXPECT_FALSE(fs::exists(dir / "out" / "early.png"));
+    }
+}
+
+TEST_F(Headless, AnEmptyScriptSaysSo) {
+    struct Case {
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"", "is empty: nothing to run"},
+        {"\n# just a note\n", "only comments and blank lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        RunResult r = runHeadless(c.script, dir / "out");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("cannot read"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Started without a display and without --headless, the program says so and
+// stops, instead of running an invisible window for ever; help and bad flags
+// still get the usage.
+TEST_F(Headless, WithoutADisplayTheWindowRunStopsAtOnceButHelpStillAnswers) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("SDL_VIDEODRIVER="))
+            continue;
+        env.push_back(v);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+        bool onStdout;
+    } cases[] = {
+        {{}, 1, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", false},
+        {{"--data-dir", (dir / "data").string()}, 1, "no display", false},
+        {{"--help"}, 0, "usage:", true},
+        {{"--bogus"}, 2, "usage:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front());
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), (fs::path(DS_BINARY_DIR) / "drawing-school").string());
+        RunResult r = testsupport::runProgram(args, dir, &env, 20);
+        EXPECT_FALSE(r.timedOut) << "still running after 20 s";
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((c.onStdout ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+}
+
+// A window run refuses a data folder it could not keep anything in (the
+// check comes before any window opens).
+TEST_F(Headless, TheWindowRunRefusesAnUnusableDataFolder) {
+    std::ofstream(dir / "a-file") << "x";
+    std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()};
+    RunResult r = testsupport::runProgram(
+        {(fs::path(DS_BINARY_DIR) / "drawing-school").string(), "--data-dir", (dir / "a-file").string()}, dir, &env,
+        20);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("the data folder"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("it is a file, not a folder"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "host/common/host_activity.h"
@@ -83,6 +84,58 @@ TEST(HostActivity, OpensTheStorePageAndGivenAddresses) {
     EXPECT_EQ(opened[0], host::kStorePageUrl);
     EXPECT_EQ(opened[1], "https://example.org/dev");
     EXPECT_EQ(activity.getLanguage(), "en");
+}
+
+}  // namespace
+
+namespace {
+
+// The folders the game writes into are checked before anything runs.
+TEST(PrepareWritableFolder, MakesMissingFoldersAndRefusesWhatCannotHoldFiles) {
+    const fs::path root = fs::temp_directory_path() / ("ds-writable-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "exists");
+    std::ofstream(root / "a-file") << "x";
+    struct Case {
+        fs::path path;
+        const char* why;  // nullptr: usable
+    } cases[] = {
+        {root / "exists", nullptr},
+        {root / "new" / "deeper", nullptr},
+        {root / "a-file", "it is a file, not a folder"},
+        {root / "a-file" / "below", "Not a directory"},
+        // A folder that exists but takes no files, whatever its permissions say
+        // (the tests may run as root): found by trying.
+        {"/proc", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const std::string why = host::prepareWritableFolder(c.path.string());
+        if (!c.why) {
+            EXPECT_EQ(why, "");
+            EXPECT_TRUE(fs::is_directory(c.path));
+            EXPECT_TRUE(fs::is_empty(c.path)) << "the test file is gone again";
+        } else {
+            EXPECT_NE(why, "");
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+    }
+    fs::remove_all(root);
+}
+
+TEST(DisplayAvailable, ADisplayOrAChosenVideoDriver) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        bool available;
+    } cases[] = {
+        {{}, false},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+        {{{"DISPLAY", ":0"}}, true},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {{{"SDL_VIDEODRIVER", "dummy"}}, true},
+        {{{"XDG_RUNTIME_DIR", "/run/user/0"}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::displayAvailable(envOf(c.env)), c.available) << c.env.size();
 }
 
 }  // namespace

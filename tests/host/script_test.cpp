@@ -29,8 +29,6 @@ ScriptCommand cmd(CommandKind k, int line, int64_t frames = 0, eng::Vec2 from = 
 
 TEST(ScriptParser, ParsesEveryCommand) {
     const GoodCase cases[] = {
-        {"", {}},
-        {"# only a comment\n\n   \n\t# indented comment\n", {}},
         {"wait 1", {cmd(CommandKind::Wait, 1, 60)}},
         {"wait 0", {cmd(CommandKind::Wait, 1, 0)}},
         {"wait 0.5\n", {cmd(CommandKind::Wait, 1, 30)}},
@@ -50,6 +48,15 @@ TEST(ScriptParser, ParsesEveryCommand) {
         // Windows line ends and comments between commands keep line numbers right.
         {"# start\r\nwait 1\r\n\r\n# tap\r\ntap 1 2\r\n",
          {cmd(CommandKind::Wait, 2, 60), cmd(CommandKind::Tap, 5, 0, {1, 2})}},
+        // So do the old Mac's lone CRs, and a mixture.
+        {"# start\rwait 1\r\rtap 1 2\r", {cmd(CommandKind::Wait, 2, 60), cmd(CommandKind::Tap, 4, 0, {1, 2})}},
+        {"wait 1\r\ntap 1 2\rup 3 4\n", {cmd(CommandKind::Wait, 1, 60), cmd(CommandKind::Tap, 2, 0, {1, 2}),
+                                          cmd(CommandKind::Up, 3, 0, {3, 4})}},
+        // An editor's UTF-8 byte-order mark before the first command.
+        {"\xEF\xBB\xBFwait 1\n", {cmd(CommandKind::Wait, 1, 60)}},
+        {"\xEF\xBB\xBF# note\nwait 1\n", {cmd(CommandKind::Wait, 2, 60)}},
+        // 24 hours in all is still allowed.
+        {"wait 43200\nwait 43200", {cmd(CommandKind::Wait, 1, 2592000), cmd(CommandKind::Wait, 2, 2592000)}},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,6 +117,16 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         // A trailing comment is not a comment: only whole lines are.
         {"wait 1 # one second", 1, "expected 1 argument, got 4"},
         {"tap 1 2\nwait 1\nforeground\ntap 3", 4, "tap: expected 2 arguments"},
+        // A script must ask for something; line 0 is the script as a whole.
+        {"", 0, "the script is empty"},
+        {"\n \r\n\t", 0, "the script is empty"},
+        {"\xEF\xBB\xBF", 0, "the script is empty"},
+        {"# only a comment\n\n   \n\t# indented comment\n", 0, "only comments and blank lines"},
+        // A byte-order mark anywhere else is not one.
+        {"wait 1\n\xEF\xBB\xBFwait 1", 2, "unknown command"},
+        // The total is bounded like a single wait, at the line that passes it.
+        {"wait 86400\ntap 1 2", 2, "more than 24 hours of virtual time"},
+        {"wait 80000\ndrag 0 0 1 1 6400\nshot a.png", 2, "more than 24 hours"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -119,6 +136,35 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         EXPECT_EQ(p.error.line, c.line);
         EXPECT_NE(p.error.message.find(c.messagePart), std::string::npos) << p.error.message;
     }
+}
+
+// Text of any size from the script is quoted short in messages.
+TEST(ScriptParser, MessagesCutHugeWordsAndRefuseHugeShotNames) {
+    const std::string huge(3 << 20, 'x');
+    struct Case {
+        std::string text;
+        const char* part;
+    } cases[] = {
+        {huge, "unknown command 'xxxx"},
+        {"wait " + huge, "wait: 'xxxx"},
+        {"shot " + huge + ".png", "is 3145732 bytes long; a file name holds at most 255"},
+        {"shot " + std::string(252, 'a') + ".png", "is 256 bytes long"},
+    };
+    for (const Case& c : cases) {
+        host::ParsedScript p = parseScript(c.text);
+        ASSERT_FALSE(p.ok);
+        EXPECT_NE(p.error.message.find(c.part), std::string::npos) << p.error.message.substr(0, 200);
+        EXPECT_LT(p.error.message.size(), 200u) << p.error.message.substr(0, 200);
+    }
+    EXPECT_TRUE(parseScript("shot " + std::string(251, 'a') + ".png").ok) << "255 bytes are allowed";
+
+    EXPECT_EQ(host::shortened("short name"), "short name");
+    const std::string cut = host::shortened(std::string(100, 'n'));
+    EXPECT_EQ(cut, std::string(60, 'n') + "... (100 bytes)");
+    // Never in the middle of a character: 59 bytes, then two-byte letters.
+    std::string accents(59, 'a');
+    for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
+    EXPECT_EQ(host::shortened(accents), std::string(59, 'a') + "... (119 bytes)");
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,16 @@ namespace testsupport {
 struct ProgramRun {
     int status = -1;  // exit code; -1 when it could not start or did not exit normally
     std::string out, err;
+    bool timedOut = false;
 };
 
 // args[0] is the program's path; its stdout and stderr are kept in
-// <scratch>/stdout and <scratch>/stderr.
-inline ProgramRun runProgram(std::vector<std::string> args, const std::filesystem::path& scratch) {
+// <scratch>/stdout and <scratch>/stderr. `environment` (NAME=VALUE entries)
+// replaces the caller's when given. A program still running after
+// `timeoutSeconds` (0: no limit) is killed and reported with status -1 and
+// `timedOut`: a test of something that must end never hangs the run.
+inline ProgramRun runProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                             const std::vector<std::string>* environment = nullptr, double timeoutSeconds = 0) {
     ProgramRun r;
     if (args.empty()) {
         ADD_FAILURE() << "runProgram: no program given";
@@ -34,19 +42,36 @@ inline ProgramRun runProgram(std::vector<std::string> args, const std::filesyste
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envCopy = environment ? *environment : std::vector<std::string>{};
+    std::vector<char*> envp;
+    for (std::string& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const std::string outPath = (scratch / "stdout").string(), errPath = (scratch / "stderr").string();
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int err = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
+    const int err = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&fa);
     EXPECT_EQ(err, 0) << "cannot start " << args[0];
     if (err != 0) return r;
     int raw = 0;
-    waitpid(pid, &raw, 0);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (timeoutSeconds > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (waitpid(pid, &raw, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                r.timedOut = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        waitpid(pid, &raw, 0);
+    }
+    r.status = !r.timedOut && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = readFile(outPath);
     r.err = readFile(errPath);
     return r;
