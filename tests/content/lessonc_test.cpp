@@ -106,6 +106,12 @@ TEST_F(Lessonc, RejectsBadSourcesNamingLessonStepAndStroke) {
         {"empty step", R"({ "title": "Test", "steps": [ { "strokes": [ { "type": 3, "points": [[500, 200], [600, 200]], "time": 2 } ] }, { "strokes": [] } ] })",
          "step 2: field \"strokes\" must be a non-empty list", false},
         {"not JSON", "{ \"title\": \"Test\", \"steps\": [ ", "not valid JSON", false},
+        // It would sit low on the lesson board, with empty board above it.
+        {"drawing low on the board",
+         R"({ "title": "Test", "steps": [ { "strokes": [ { "type": 1, "start": [570, 200], "points": [[80, 60]], "angle": 0, "time": 3 } ] } ] })",
+         "the drawing's middle is 2, -60 away from the board's centre (568, 260) (at most 4 on each axis): move every "
+         "point and ellipse centre by -2, 60",
+         false},
     };
     for (const BadSource& c : cases) {
         SCOPED_TRACE(c.name);

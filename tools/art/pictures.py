@@ -112,9 +112,10 @@ def background():
              f'C980,448 1060,470 1136,458 L1136,640 L0,640 Z" fill="url(#{far_id})"/>')
     body += (f'<path d="M0,548 C140,506 280,518 420,546 C560,574 720,520 880,528 '
              f'C1000,534 1080,552 1136,540 L1136,640 L0,640 Z" fill="url(#{near_id})"/>')
-    # a few quiet flowers in the grass
+    # a few quiet flowers in the grass, clear of the lesson board (x 268..868, down to y 615)
+    # except the one at x 520, which only the other scenes show
     for x, y, c in ((90, 590, BERRY[0]), (250, 610, SUN[0]), (520, 600, "#ffffff"),
-                    (760, 612, SUN[0]), (930, 592, BERRY[0]), (1070, 616, "#ffffff")):
+                    (810, 626, SUN[0]), (930, 592, BERRY[0]), (1070, 616, "#ffffff")):
         petals = "".join(
             f'<circle cx="{x + 6 * math.cos(a):.1f}" cy="{y + 6 * math.sin(a):.1f}" r="4.5" fill="{c}" opacity="0.85"/>'
             for a in [i * math.pi * 2 / 5 for i in range(5)])

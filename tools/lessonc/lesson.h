@@ -16,6 +16,7 @@ constexpr eng::Vec2 kPictureCentre{568.0f, 260.0f};
 
 // Lines must stay in this box (design units) so the tracing window (top
 // right) and the hub's buttons (left and bottom right) never cover them.
+// Its middle is the picture centre, the middle of the lesson board.
 constexpr float kAreaMinX = 288.0f, kAreaMaxX = 848.0f;
 constexpr float kAreaMinY = 50.0f, kAreaMaxY = 470.0f;
 
@@ -39,6 +40,10 @@ constexpr float kFrameSeconds = 1.0f / 60.0f;
 
 // Trace points: about one per this many units of line.
 constexpr float kTraceSpacing = 30.0f;
+
+// How far the middle of a lesson's whole drawing (all steps' lines) may lie
+// from the board's centre, on either axis, in design units.
+constexpr float kMaxOffCentre = 4.0f;
 
 // Picture margin around the outermost line, in pixels.
 constexpr int kPicturePadding = 8;

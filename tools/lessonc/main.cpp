@@ -7,6 +7,7 @@
 // Every source is checked before anything is written; one bad or missing
 // source means no file is touched and the exit status is 1 (--partial skips
 // missing sources, for work in progress).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,9 +137,11 @@ int main(int argc, char** argv) {
         const CompiledLesson& c = compiled[i];
         int tp = 0;
         for (const auto& t : c.tracePoints) tp += int(t.size());
-        std::printf("%s  %-16s %d steps, %2d strokes, %2d regions, %3d trace points, %dx%d\n",
+        const eng::Vec2 off = offCentre(lessons[i]);
+        std::printf("%s  %-16s %d steps, %2d strokes, %2d regions, %3d trace points, %dx%d, off centre %+.1f %+.1f\n",
                     lessons[i].lessonPath.c_str(), lessons[i].title.c_str(), int(lessons[i].steps.size()),
-                    c.strokeCount, int(c.regions.size()), tp, c.picture.width, c.picture.height);
+                    c.strokeCount, int(c.regions.size()), tp, c.picture.width, c.picture.height, std::round(off.x * 10) / 10 + 0.0,
+                    std::round(off.y * 10) / 10 + 0.0);
         steps += int(lessons[i].steps.size());
         strokes += c.strokeCount;
         regions += int(c.regions.size());

@@ -1,5 +1,6 @@
 #include "tools/lessonc/source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -181,6 +182,20 @@ bool readStroke(const json& js, Stroke& s, const Where& w, std::string& error) {
 
 }  // namespace
 
+Vec2 offCentre(const Lesson& lesson) {
+    bool any = false;
+    Vec2 lo, hi;
+    for (const Step& step : lesson.steps)
+        for (const Stroke& s : step.strokes) {
+            Vec2 a, b;
+            if (!piecesBounds(finePieces(s), a, b)) continue;
+            lo = any ? Vec2(std::min(lo.x, a.x), std::min(lo.y, a.y)) : a;
+            hi = any ? Vec2(std::max(hi.x, b.x), std::max(hi.y, b.y)) : b;
+            any = true;
+        }
+    return any ? (lo + hi) * 0.5f - kPictureCentre : Vec2();
+}
+
 bool parseLesson(const std::string& text, const std::string& file, const std::string& lessonPath, Lesson& out,
                  std::string& error) {
     Where w{file, lessonPath};
@@ -227,6 +242,19 @@ bool parseLesson(const std::string& text, const std::string& file, const std::st
         }
         out.steps.push_back(std::move(step));
     }
+
+    // A drawing off the middle sits low (or high, or aside) on the lesson
+    // board, with empty board on the other side.
+    w.step = w.stroke = 0;
+    const Vec2 off = offCentre(out);
+    if (std::fabs(off.x) > kMaxOffCentre || std::fabs(off.y) > kMaxOffCentre)
+        return fail(w,
+                    // (+ 0 turns a -0 into 0)
+                    "the drawing's middle is " + fmt(std::round(off.x * 10) / 10 + 0.0f) + ", " +
+                        fmt(std::round(off.y * 10) / 10 + 0.0f) + " away from the board's centre (568, 260) (at most " +
+                        fmt(kMaxOffCentre) + " on each axis): move every point and ellipse centre by " +
+                        fmt(-std::round(off.x) + 0.0f) + ", " + fmt(-std::round(off.y) + 0.0f),
+                    error);
     return true;
 }
 

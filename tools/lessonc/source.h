@@ -12,6 +12,10 @@ namespace lessonc {
 // and the stroke at fault.
 bool loadLesson(const std::string& file, const std::string& lessonPath, Lesson& out, std::string& error);
 
+// How far the middle of the lesson's whole drawing (the box of all its lines)
+// lies from the board's centre kPictureCentre; (0, 0) for a lesson without lines.
+eng::Vec2 offCentre(const Lesson& lesson);
+
 // The same checks on a source already in memory (file is only used in messages).
 bool parseLesson(const std::string& text, const std::string& file, const std::string& lessonPath, Lesson& out,
                  std::string& error);
