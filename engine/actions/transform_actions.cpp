@@ -174,21 +174,20 @@ RefPtr<Action> OrbitCamera::reverse() const {
                                angleX_ + deltaX_, -deltaX_);
 }
 
-void OrbitCamera::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
-    if (!target) return;
-    baseX_ = target->getScaleX();
-    baseY_ = target->getScaleY();
+Affine OrbitCamera::viewFrom(float angleZDegrees, float angleXDegrees) {
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    const double z = angleZDegrees * kRadiansPerDegree, x = angleXDegrees * kRadiansPerDegree;
+    const double cz = std::cos(z), sz = std::sin(z), cx = std::cos(x), sx = std::sin(x);
+    // n is the length of forward x up, which vanishes when the camera looks
+    // along the up axis; the map's limit there keeps x and flattens y.
+    const double n = std::sqrt(cz * cz + sz * sz * cx * cx);
+    if (n < 1e-6) return {1, 0, 0, 0, 0, 0};
+    return {float(cz / n), float(-sz * sz * sx * cx / n), 0, float(n), 0, 0};
 }
 
 void OrbitCamera::update(float t) {
     if (!target_) return;
-    float squash = std::cos(degreesToRadians(angleZ_ + deltaZ_ * t));
-    float azimuth = degreesToRadians(angleX_ + deltaX_ * t);
-    float cx = std::cos(azimuth), sx = std::sin(azimuth);
-    // The axis pointing towards the eye's azimuth is the one foreshortened.
-    target_->setScaleX(baseX_ * (cx * cx * squash + sx * sx));
-    target_->setScaleY(baseY_ * (sx * sx * squash + cx * cx));
+    target_->setCameraView(viewFrom(angleZ_ + deltaZ_ * t, angleX_ + deltaX_ * t));
 }
 
 }  // namespace eng

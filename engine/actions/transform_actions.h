@@ -90,28 +90,40 @@ private:
     Vec2 end_;
 };
 
-// The look of a camera orbiting the node, for a 2-D engine: a flat node seen
-// from an eye at polar angle angleZ (from the screen's normal) and azimuth
-// angleX is squashed by cos(angleZ) across the azimuth's direction, and
-// mirrored past 90 degrees. Worked through the node's x/y scale (exact for
-// azimuths that are multiples of 90 degrees, blended between), from the
-// scale the node has when it starts. The radius only sets the eye's distance,
-// which an orthographic view does not show; it is kept for reverse(). The
-// node's scale at start is taken as unsquashed, so orbits are not meant to be
-// chained on one node.
+// A camera orbiting the node, as our 2-D frame shows it. The camera sits on a
+// sphere around the node's anchor: angleZ is its polar angle from the
+// screen's normal (0 = straight in front), angleX its azimuth in the screen's
+// plane from the x axis; it looks at the anchor with the screen's up (0, 1, 0)
+// as its up, and the frame is an orthographic projection of what it sees.
+// The flat node is therefore drawn through the linear map
+//
+//   n = sqrt(cos^2 z + sin^2 z cos^2 x)
+//   x' = (cos z / n) x
+//   y' = -(sin^2 z sin x cos x / n) x + n y
+//
+// (view from the right and up vectors of that look-at). At azimuth 90 this is
+// a squash of y by |cos z| and a mirror of x once the camera has passed over
+// the top (z beyond 90: the node is seen from behind); at azimuth 0 a squash
+// of x by cos z. The map is the node's camera view (Node::setCameraView), in
+// the node's own space, so the node's scale, rotation and position still place
+// it: a spinning node flips about its own axis. The radius is the camera's
+// distance, which an orthographic frame does not show; it is kept for
+// reverse(). When the orbit ends the camera stays where it is.
 class OrbitCamera : public ActionInterval {
 public:
     static RefPtr<OrbitCamera> create(float duration, float radius, float deltaRadius, float angleZDegrees,
                                       float deltaAngleZDegrees, float angleXDegrees, float deltaAngleXDegrees);
     RefPtr<Action> clone() const override;
     RefPtr<Action> reverse() const override;  // back along the same orbit
-    void startWithTarget(Node* target) override;
     void update(float t) override;
     std::string description() const override { return "OrbitCamera"; }
 
+    // The camera view seen from these angles (degrees). Looking straight down
+    // the up axis (z = 90, x = 90) the node is edge-on: x kept, y flattened to 0.
+    static Affine viewFrom(float angleZDegrees, float angleXDegrees);
+
 private:
     float radius_ = 0, deltaRadius_ = 0, angleZ_ = 0, deltaZ_ = 0, angleX_ = 0, deltaX_ = 0;
-    float baseX_ = 1, baseY_ = 1;
 };
 
 }  // namespace eng

@@ -59,12 +59,14 @@ void Node::setScaleX(float s) { scaleX_ = s; }
 void Node::setScaleY(float s) { scaleY_ = s; }
 void Node::setRotation(float degreesClockwise) { rotation_ = degreesClockwise; }
 void Node::setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchor_ = ignore; }
+void Node::setCameraView(const Affine& linear) { cameraView_ = {linear.a, linear.b, linear.c, linear.d, 0, 0}; }
 
 Affine Node::getNodeToParentTransform() const {
     Vec2 ap(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height);
-    // Scale and rotation pivot around the anchor; the anchor lands on the
+    // The camera view, scale and rotation pivot around the anchor; the anchor lands on the
     // position, or (ignoring the anchor) the bottom-left corner does.
     Affine t = Affine::translation(-ap.x, -ap.y);
+    if (cameraView_ != Affine::identity()) t = t.then(cameraView_);
     if (scaleX_ != 1.0f || scaleY_ != 1.0f) t = t.then(Affine::scale(scaleX_, scaleY_));
     if (rotation_ != 0.0f) t = t.then(clockwise(rotation_));
     Vec2 at = ignoreAnchor_ ? position_ + ap : position_;

@@ -50,6 +50,13 @@ public:
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
 
+    // How the node's own camera sees its content (an orbit camera sets it): a
+    // linear map of node space about the anchor point, applied before the
+    // node's scale, rotation and position. Identity (the default) is the flat
+    // view from straight in front; it also applies to the children.
+    void setCameraView(const Affine& linear);
+    const Affine& getCameraView() const { return cameraView_; }
+
     // Transform of this node's space into its parent's / the world's (design) space.
     Affine getNodeToParentTransform() const;
     Affine getNodeToWorldTransform() const;
@@ -160,6 +167,7 @@ protected:
     Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1;
     float rotation_ = 0;
+    Affine cameraView_;  // linear part only
     bool ignoreAnchor_ = false;
     bool visible_ = true;
     Color3B color_ = Color3B::white();

@@ -69,6 +69,26 @@ INSTANTIATE_TEST_SUITE_P(
                       PoseCase{"turned 90 clockwise", 1, 1, 90, false, kBlue, kGreen},
                       PoseCase{"turned 180", 1, 1, 180, false, kWhite, kRed}));
 
+TEST_F(SpriteRender, ACameraViewFromBehindMirrorsAndFlattensThePicture) {
+    // The view of an orbit camera at 225 degrees over the top (azimuth 90):
+    // x mirrored, y times cos 45. The 40 x 40 box becomes 40 x 28.3.
+    RefPtr<Sprite> s = Sprite::createWithTexture(quadrantTexture(40, 40));
+    s->setPosition(300, 300);
+    s->setCameraView({-1, 0, 0, std::cos(kPi / 4), 0, 0});
+    scene->addChild(s);
+    render();
+    EXPECT_TRUE(pixelNear(282.5f, 312.5f, kGreen)) << "the top right comes to the left";
+    EXPECT_TRUE(pixelNear(317.5f, 287.5f, kBlue));
+    EXPECT_TRUE(pixelNear(300.5f, 315.5f, kBlack)) << "flattened: nothing above y 314";
+    EXPECT_TRUE(pixelNear(300.5f, 284.5f, kBlack)) << "nor below y 286";
+    // Turned a quarter clockwise, the flattened axis turns with the picture.
+    s->setRotation(90);
+    render();
+    EXPECT_TRUE(pixelNear(315.5f, 300.5f, kBlack)) << "now narrow across x";
+    EXPECT_TRUE(pixelNear(288.5f, 317.5f, kWhite)) << "and still 40 high";
+    EXPECT_TRUE(pixelNear(311.5f, 282.5f, kRed));
+}
+
 TEST_F(SpriteRender, TintAndOpacityMultiplyThePicture) {
     RefPtr<Sprite> tinted = Sprite::createWithTexture(solidTexture(20, 20, kWhite));
     tinted->setPosition(100, 100);
