@@ -20,6 +20,7 @@ struct Timer {
     double elapsed = 0;  // double: a 6 s timer at 1/60 s fires on frame 360, not 361
     bool once = false;
     bool cancelled = false;
+    bool fresh = false;  // scheduled during this frame: none of its time counts
 };
 
 struct Owner {
@@ -121,6 +122,7 @@ void Scheduler::schedule(Callback cb, Node* owner, float intervalSeconds, bool o
     t->cb = std::move(cb);
     t->interval = intervalSeconds;
     t->once = once;
+    t->fresh = inFrame_;
     o->timers.push_back(std::move(t));
     impl_->settle(o, graveyard);
 }
@@ -179,6 +181,10 @@ void Scheduler::update(float dt) {
         for (size_t j = 0; j < timers && !o->dead && !o->paused; ++j) {
             std::shared_ptr<Timer> t = o->timers[j];
             if (t->cancelled) continue;
+            if (t->fresh) {
+                t->fresh = false;
+                continue;
+            }
             t->elapsed += double(dt);
             if (t->elapsed < t->interval) continue;
             float since = float(t->elapsed);
@@ -190,6 +196,11 @@ void Scheduler::update(float dt) {
         }
     }
     impl_->walking = false;
+    inFrame_ = false;
+    // Timers added by the callbacks above lie beyond the counts: they were
+    // not counted, and from the next frame on they are.
+    for (auto& o : impl_->order)
+        for (auto& t : o->timers) t->fresh = false;
     std::vector<std::shared_ptr<Timer>> graveyard;
     impl_->compact(graveyard);
 }

@@ -9,8 +9,12 @@ class Node;
 // Timers keyed by (owner, key). A repeating timer fires when its elapsed time
 // reaches the interval (at most once per frame, then counts again from 0;
 // interval 0 = every frame); a one-shot timer fires once after its delay.
-// Timers of nodes outside the running scene are paused. A timer added during
-// update() is first counted in the next frame. Unscheduling from inside a
+// Timers of nodes outside the running scene are paused. A timer counts only
+// the frame time that passes after it was scheduled: one added during a
+// frame (by the frame's posted work, completions, actions, or update()
+// itself) is first counted in the next frame; one added between frames is
+// counted in the next frame too. So a 0.096 s timer scheduled by an action
+// fires on the 6th frame after. Unscheduling from inside a
 // callback (its own timer or any other) is safe. The owner may be null (a
 // timer of nobody); a node's destructor unschedules its timers.
 class Scheduler {
@@ -32,12 +36,16 @@ public:
     void pauseTarget(Node* owner);
     void resumeTarget(Node* owner);
     bool isTargetPaused(const Node* owner) const;
+    // The scene driver calls this when a frame starts, before anything of the
+    // frame runs; update() ends the frame.
+    void beginFrame() { inFrame_ = true; }
     void update(float dt);
     void removeAll();
 
 private:
     struct Impl;
     Impl* impl_;
+    bool inFrame_ = false;  // between beginFrame() and the end of update()
 };
 
 }  // namespace eng

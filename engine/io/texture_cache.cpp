@@ -199,6 +199,7 @@ void TextureCache::processCompletions() {
 #if !DS_THREADS
     impl_->decodeQueued();
 #endif
+    if (holdCompletions_) return;
     const uint64_t gen = generation();
     std::vector<std::shared_ptr<Impl::Job>> ready;
     {

@@ -31,12 +31,16 @@ public:
     // Delivers the completions of finished background loads; the scene driver
     // calls it on the main thread at the start of every tick.
     void processCompletions();
+    // For tests, a slow load: while held, finished background loads are kept
+    // back; the first processCompletions() after the release delivers them.
+    void holdCompletions(bool hold) { holdCompletions_ = hold; }
 
 private:
     TextureCache();
     ~TextureCache();
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    bool holdCompletions_ = false;
     friend struct std::default_delete<TextureCache>;
 };
 

@@ -128,6 +128,7 @@ void Director::runPosted() {
 
 bool Director::tick(float dt) {
     if (!animating_) return false;
+    scheduler_->beginFrame();
     runPosted();
     TextureCache::getInstance()->processCompletions();
     actionManager_->update(dt);

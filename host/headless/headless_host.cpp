@@ -57,7 +57,10 @@ private:
         frameStarted_ = true;
     }
 
-    // Virtual time passes for the sounds also while the loop is stopped.
+    // Virtual time passes for the sounds also while the loop is stopped. A
+    // background load takes one frame of virtual time, however long the
+    // decoding takes on this machine: it is delivered by the next tick, so a
+    // run is the same on every machine (the wait is not part of the frame's time).
     void frame() {
         beginFrame();
         const bool drawn = director_->tick(float(kScriptFrameSeconds));
@@ -69,6 +72,7 @@ private:
             const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
             std::fprintf(frameTimes_, "%s %.3f\n", sceneClassName(director_->getRunningScene()).c_str(), ms);
         }
+        eng::TextureCache::getInstance()->waitForBackgroundLoads();
     }
 
     void touch(eng::TouchPhase phase, eng::Vec2 at) {

@@ -17,7 +17,7 @@ namespace {
 
 TEST(SceneClassName, NamesTheSceneOrTheLayerItWraps) {
     EXPECT_EQ(host::sceneClassName(nullptr), "");
-    EXPECT_EQ(host::sceneClassName(LoadingLayer::create().get()), "LoadingLayer");
+    EXPECT_EQ(host::sceneClassName(eng::RefPtr<LoadingLayer>(new LoadingLayer).get()), "LoadingLayer");
 
     eng::RefPtr<GlobalScene> own(new GlobalScene);
     own->addChild(eng::RefPtr<eng::Node>(new game_like::MenuLayer));

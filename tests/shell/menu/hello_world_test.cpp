@@ -19,6 +19,7 @@ class MenuTest : public ShellTest {
 protected:
     void TearDown() override {
         HelloWorld::setGalleryFactory(nullptr);
+        EXPECT_TRUE(logs.errors().empty()) << logs.dump();
         ShellTest::TearDown();
     }
     // Builds the menu as the splash does and runs its first frame.
@@ -79,7 +80,6 @@ TEST_F(MenuTest, BuildsTheSceneFileCloudAndMusic) {
     expectSoundPictures(true);
     EXPECT_EQ(clicks(), 0u);
     EXPECT_TRUE(hostCalls.empty()) << "building asks the host nothing";
-    EXPECT_TRUE(logs.errors().empty()) << logs.errors().front().text;
 }
 
 TEST_F(MenuTest, MoregameAndEmailAreNeitherShownNorTouchable) {
@@ -245,6 +245,11 @@ TEST_F(MenuTest, ASceneNotThereYetKeepsTheMenu) {
 }
 
 TEST_F(MenuTest, ACancelledTouchOpensNothingAndPlaysNothing) {
+    int galleries = 0;
+    HelloWorld::setGalleryFactory([&] {
+        ++galleries;
+        return eng::Scene::create();
+    });
     ASSERT_TRUE(enter());
     for (const char* name : {"iearnDrawing", "freeDrawing", "photo", "praise", "link", "music"}) {
         SCOPED_TRACE(name);
@@ -261,7 +266,8 @@ TEST_F(MenuTest, ACancelledTouchOpensNothingAndPlaysNothing) {
     }
     EXPECT_EQ(clicks(), 0u);
     EXPECT_TRUE(hostCalls.empty());
-    EXPECT_EQ(runningLayer<HelloWorld>(), menu);
+    EXPECT_EQ(galleries, 0);
+    EXPECT_EQ(runningLayer<HelloWorld>(), menu) << "and the category wheel was not opened";
     EXPECT_EQ(eng::AudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
 }
 
