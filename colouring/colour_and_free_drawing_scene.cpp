@@ -1,5 +1,7 @@
 #include "colouring/colour_and_free_drawing_scene.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -10,9 +12,12 @@
 #include "engine/input/event_dispatcher.h"
 #include "engine/input/touch_listener.h"
 #include "engine/io/file_utils.h"
+#include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
+#include "engine/ui/slider.h"
 #include "shell/furniture.h"
+#include "shell/pixel_hit.h"
 
 namespace {
 
@@ -34,9 +39,6 @@ constexpr uint8_t kPaperRgb[8][3] = {
     {255, 255, 255}, {187, 244, 248}, {255, 226, 171}, {213, 255, 171},
     {196, 196, 196}, {255, 212, 236}, {220, 197, 255}, {0, 0, 0},
 };
-
-// Tool windows carry this tag; the first such child of the root is the open one.
-constexpr int kToolWindowTag = 10000;
 
 constexpr float kTrailFadeSeconds = 0.3f;
 constexpr float kTrailMinSegment = 1.0f;
@@ -124,6 +126,8 @@ bool ColourAndFreeDrawingScene::init() {
     listener->onTouchBegan = [this](eng::Touch* t) { return onTouchBegan(t); };
     listener->onTouchMoved = [this](eng::Touch* t) { onTouchMoved(t); };
     listener->onTouchEnded = [this](eng::Touch* t) { onTouchEnded(t); };
+    // Taken away by the system: finish as if lifted, so nothing stays half-done.
+    listener->onTouchCancelled = [this](eng::Touch* t) { onTouchEnded(t); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
 
     canvas = spriteChild(rootNode, "canvas");
@@ -231,25 +235,133 @@ void ColourAndFreeDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventTyp
     eng::log(kTag, "button \"%s\"", senderName(sender).c_str());
 }
 
+// --- touch routing ---
+
+eng::Node* ColourAndFreeDrawingScene::openWindow() const {
+    // A closing window keeps its tag for 0.3 s beside the opening one; the
+    // first in child order is the open one.
+    for (const auto& child : rootNode->getChildren())
+        if (child->getTag() == kToolWindowTag) return child.get();
+    return nullptr;
+}
+
 bool ColourAndFreeDrawingScene::onTouchBegan(eng::Touch* touch) {
     const eng::Vec2 at = touch->getLocation();
-    // The open tool window is the first child of the root with the window tag.
-    eng::Node* window = nullptr;
-    for (const auto& child : rootNode->getChildren())
-        if (child->getTag() == kToolWindowTag) {
-            window = child.get();
-            break;
-        }
-    if (window && window->getBoundingBox().containsPoint(at)) {
-        // Picks inside a tool window are not handled yet: nothing opens one so far.
-        return false;
-    }
-    if (canvas && canvas->getBoundingBox().containsPoint(at)) {
-        // Strokes are not painted yet; the touch stays unclaimed.
-        return false;
-    }
-    // Tool and size-bar taps are not handled yet.
+    // A window over the canvas takes the touch: it never paints through.
+    if (eng::Node* window = openWindow(); window && window->getBoundingBox().containsPoint(at))
+        return windowTouchBegan(window, touch);
+    if (canvas && canvas->getBoundingBox().containsPoint(at)) return startStroke(touch);
+    toolTouchBegan(touch);
     return false;
+}
+
+bool ColourAndFreeDrawingScene::windowTouchBegan(eng::Node*, eng::Touch*) {
+    // Picks inside a tool window arrive with the windows; nothing opens one yet.
+    return false;
+}
+
+void ColourAndFreeDrawingScene::toolTouchBegan(eng::Touch*) {
+    // Tool and size-bar taps arrive with the tool windows.
+}
+
+// --- strokes ---
+
+bool ColourAndFreeDrawingScene::startStroke(eng::Touch* touch) {
+    strokeStarts.clear();
+    strokeEnds.clear();
+    eng::Sprite* target = getTouchImg(touch);
+    if (!target) return false;
+    if (!createClipper(target)) return false;
+    discardUndone();
+    const eng::Vec2 at = touch->getLocation();
+    if (trail) {
+        trail->reset();
+        trail->setPosition(at);
+    }
+    sparkle = eng::ParticleEffect::create(kSparkleFile);
+    if (sparkle) {
+        sparkle->setPosition(at);
+        sparkle->setAutoRemoveOnFinish(true);
+        rootNode->addChild(sparkle, kSparkleZOrder);
+    }
+    return true;
+}
+
+eng::Sprite* ColourAndFreeDrawingScene::getTouchImg(eng::Touch* touch) {
+    if (modeName != kColourMode) return canvas;
+    const eng::Vec2 local = canvas->convertToNodeSpace(touch->getLocation());
+    // Regions may overlap: the first in file order with paint under the finger wins.
+    for (const auto& region : regionSprites)
+        if (region->getBoundingBox().containsPoint(local) && checkPixelTransparency(region.get(), touch))
+            return region.get();
+    return nullptr;
+}
+
+bool ColourAndFreeDrawingScene::checkPixelTransparency(eng::Sprite* sprite, eng::Touch* touch) {
+    return ::checkPixelTransparency(sprite, touch);
+}
+
+eng::ClippingNode* ColourAndFreeDrawingScene::clipperFor(eng::Sprite* sprite, float alphaThreshold) {
+    const std::string name = "clipper" + sprite->getName();
+    if (auto* existing = dynamic_cast<eng::ClippingNode*>(canvas->getChildByName(name))) return existing;
+    eng::RefPtr<eng::Sprite> stencil = eng::Sprite::createWithSpriteFrame(sprite->getSpriteFrame().get());
+    eng::RefPtr<eng::ClippingNode> clipper = eng::ClippingNode::create(stencil);
+    if (!stencil || !clipper) {
+        eng::logError(kTag, "no clipping node for \"%s\": nothing is painted there", sprite->getName().c_str());
+        return nullptr;
+    }
+    stencil->setPosition(canvasCentre());
+    clipper->setInverted(false);
+    clipper->setAlphaThreshold(alphaThreshold);
+    clipper->setPosition(0, 0);
+    clipper->setName(name);
+    canvas->addChild(clipper);
+    return clipper.get();
+}
+
+eng::DrawNode* ColourAndFreeDrawingScene::createClipper(eng::Sprite* sprite) {
+    eng::ClippingNode* clipper = clipperFor(sprite, kStencilThreshold);
+    if (!clipper) return nullptr;
+    eng::RefPtr<eng::DrawNode> stroke = eng::DrawNode::create();
+    if (!stroke) return nullptr;
+    stroke->setLineWidth(kStrokeLineWidth);
+    clipper->addChild(stroke);
+    strokes.push_back(stroke);
+    return stroke.get();
+}
+
+void ColourAndFreeDrawingScene::discardUndone() {
+    for (const auto& undone : undoneStrokes) undone->removeFromParent();
+    undoneStrokes.clear();
+}
+
+eng::Vec2 ColourAndFreeDrawingScene::canvasCentre() const {
+    const eng::Size box = canvas->getBoundingBox().size;
+    return {box.width / 2, box.height / 2};
+}
+
+eng::Color4F ColourAndFreeDrawingScene::paperColour() const {
+    const eng::Color3B& c = paperColours[size_t(std::clamp(paperColourNumber, 1, int32_t(paperColours.size())) - 1)];
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f};
+}
+
+ColourAndFreeDrawingScene::Segment ColourAndFreeDrawingScene::toolSegment() {
+    const auto* slider = sizeBar ? dynamic_cast<eng::Slider*>(sizeBar->getChildByName("size")) : nullptr;
+    const int p = slider ? slider->getPercent() : 0;
+    auto pick = [](const auto& table, int32_t number) { return table[size_t(std::clamp(number, 1, 16) - 1)]; };
+    if (currentTool && currentTool == eraserTool) return {kEraserRadius, paperColour()};
+    if (currentTool && currentTool == brushTool) {
+        // The radius's number first, then the four channel offsets, in this order.
+        const int r = std::rand() % 600;
+        const float radius = float((8.0 * p + r) / 100.0 + 1.0);
+        eng::Color4F c = pick(brushColours, brushColourNumber);
+        for (float* channel : {&c.r, &c.g, &c.b, &c.a}) {
+            const float offset = float(std::rand() % 100) / 1000.0f - 0.05f;
+            *channel = std::clamp(*channel + offset, 0.0f, 1.0f);
+        }
+        return {radius, c};
+    }
+    return {float(p) * 0.12f + 1.0f, pick(crayonColours, crayonColourNumber)};
 }
 
 void ColourAndFreeDrawingScene::onTouchMoved(eng::Touch* touch) {
@@ -257,7 +369,19 @@ void ColourAndFreeDrawingScene::onTouchMoved(eng::Touch* touch) {
         if (canvas) draggedSticker->setPosition(canvas->convertToNodeSpace(touch->getLocation()));
         return;
     }
-    // The stroke's segment for the current tool is drawn here once painting exists.
+    if (strokes.empty()) {
+        // "delete" pressed by a second finger during the stroke: nothing to draw into.
+        eng::log(kTag, "segment dropped: no stroke to draw it into");
+    } else if (canvas) {
+        const eng::Vec2 a = canvas->convertToNodeSpace(touch->getPreviousLocation());
+        const eng::Vec2 b = canvas->convertToNodeSpace(touch->getLocation());
+        const Segment seg = toolSegment();
+        strokes.back()->drawSegment(a, b, seg.radius, seg.colour);
+        if (currentTool && currentTool == eraserTool) {
+            strokeStarts.push_back(a);
+            strokeEnds.push_back(b);
+        }
+    }
     eng::AudioEngine::getInstance()->resumeEffect(drawSoundId);
     lastTouchPoint = touch->getLocation();
     if (trail) trail->setPosition(touch->getLocation());
@@ -276,11 +400,29 @@ void ColourAndFreeDrawingScene::onTouchEnded(eng::Touch* touch) {
     }
     if (currentTool && currentTool == eraserTool) {
         if (strokes.empty()) {
-            eng::logError(kTag, "eraser stroke ended with no stroke to register");
+            eng::log(kTag, "eraser stroke not registered: no stroke left (cleared while drawing)");
             return;
         }
         eraserStrokes.push_back(strokes.back());
         eraserStrokeStarts.push_back(strokeStarts);
         eraserStrokeEnds.push_back(strokeEnds);
+    }
+}
+
+void ColourAndFreeDrawingScene::changePaperColour() {
+    if (canvas) {
+        const eng::Color4F c = paperColour();
+        canvas->setColor({uint8_t(c.r * 255.0f + 0.5f), uint8_t(c.g * 255.0f + 0.5f), uint8_t(c.b * 255.0f + 0.5f)});
+    }
+    // The eraser paints with the paper, so its strokes follow the paper
+    // (also the hidden ones, which stay hidden).
+    const eng::Color4F paper = paperColour();
+    for (size_t k = 0; k < eraserStrokes.size(); ++k) {
+        eng::DrawNode* stroke = eraserStrokes[k].get();
+        stroke->clear();
+        const auto& starts = eraserStrokeStarts[k];
+        const auto& ends = eraserStrokeEnds[k];
+        for (size_t i = 0; i < starts.size() && i < ends.size(); ++i)
+            stroke->drawSegment(starts[i], ends[i], kEraserRadius, paper);
     }
 }

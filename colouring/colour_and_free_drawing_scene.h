@@ -11,6 +11,7 @@
 #include "engine/base/math.h"
 #include "engine/base/ref.h"
 #include "engine/input/touch.h"
+#include "engine/scene/clipping_node.h"
 #include "engine/scene/draw_node.h"
 #include "engine/scene/motion_streak.h"
 #include "engine/scene/particle_effect.h"
@@ -30,10 +31,33 @@ public:
     // Leaving (replaced, or dropped before it ever ran) stops the drawing sound's loop.
     void onExit() override;
 
-    // The touch listener's handlers.
+    // The touch listener's handlers. Began routes the touch: an open tool
+    // window first, then the canvas, then the tools and the size bar; true
+    // claims it (a stroke started, a sticker picked up). A cancelled touch
+    // gets the ended steps, so no sparkle or sticker is left half-done.
     bool onTouchBegan(eng::Touch* touch);
     void onTouchMoved(eng::Touch* touch);
     void onTouchEnded(eng::Touch* touch);
+
+    // The open tool window: the first child of rootNode with the window tag, or null.
+    eng::Node* openWindow() const;
+    // A touch inside the open window's box; true only when a sticker was picked up.
+    bool windowTouchBegan(eng::Node* window, eng::Touch* touch);
+    // A touch neither in a window nor on the canvas: tool buttons and size bar; never claimed.
+    void toolTouchBegan(eng::Touch* touch);
+
+    // Opens a stroke in the region under the touch; false when there is none.
+    bool startStroke(eng::Touch* touch);
+    // The sprite to paint in: the region under the touch (colouring), the canvas (free drawing), or null.
+    eng::Sprite* getTouchImg(eng::Touch* touch);
+    // The shared opaque-pixel test (shell/pixel_hit.h).
+    bool checkPixelTransparency(eng::Sprite* sprite, eng::Touch* touch);
+    // Finds or makes the sprite's clipping node and opens a new stroke (draw
+    // node) in it, appended to strokes; null when it cannot be made.
+    eng::DrawNode* createClipper(eng::Sprite* sprite);
+    // Tints the paper with paperColourNumber and redraws every registered
+    // eraser stroke in it, hidden ones included.
+    void changePaperColour();
 
     // The lesson's outline pictures and its (invisible) region pictures.
     void createImg();
@@ -46,11 +70,32 @@ public:
     void dingshiqi(float delta);
     void btnCallback(eng::Ref* sender, eng::TouchEventType phase);
 
+    static constexpr const char* kSparkleFile = "particle.plist";
+    static constexpr int kSparkleZOrder = 10;
+    static constexpr float kStrokeLineWidth = 2.0f;
     static constexpr const char* kColourMode = "ColourScene";
     static constexpr const char* kSceneFile = "colourAndFreeDrawing/ColourAndFreeDrawingScene.csb";
     static constexpr const char* kDrawSound = "sounds/draw.mp3";
     static constexpr float kSoundTimerSeconds = 0.1f;
+    static constexpr int kToolWindowTag = 10000;
+    static constexpr float kStencilThreshold = 0.4f;
+    static constexpr float kEraserRadius = 10.0f;
 
+private:
+    struct Segment {
+        float radius;
+        eng::Color4F colour;
+    };
+    // Radius and colour of the next segment of the current tool (the brush draws random numbers).
+    Segment toolSegment();
+    // The canvas's clipping node for this sprite, made with this threshold when missing.
+    eng::ClippingNode* clipperFor(eng::Sprite* sprite, float alphaThreshold);
+    // Removes the undone strokes for good: a new stroke or sticker makes them unrecoverable.
+    void discardUndone();
+    eng::Vec2 canvasCentre() const;
+    eng::Color4F paperColour() const;
+
+public:
     // Fields, in this order; see the constructor for their starting values.
     std::string modeName;
     eng::Size screenSize;

@@ -1,102 +1,14 @@
 // Building the colouring and free-drawing scene: the node tree of both modes,
 // the lesson picture and its regions, the starting values and colour tables,
 // the drawing sound and its timer, the trail, the tool highlight and the buttons.
-#include <gtest/gtest.h>
+#include "tests/colouring/colour_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
-
-#include "colouring/colour_and_free_drawing_scene.h"
-#include "engine/audio/audio_engine.h"
-#include "engine/audio/headless_audio.h"
-#include "engine/base/log.h"
-#include "engine/input/event_dispatcher.h"
-#include "engine/input/touch.h"
-#include "engine/io/file_utils.h"
-#include "engine/io/image_codec.h"
-#include "engine/io/texture_cache.h"
-#include "engine/scene/director.h"
 #include "engine/ui/button.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/files.h"
-#include "tests/support/log_capture.h"
 
 using namespace eng;
+using namespace colourtest;
 
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
-
-class ColourSceneTest : public testsupport::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        FileUtils::getInstance()->addSearchPath(dir.path());
-        FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
-    }
-    void TearDown() override {
-        layer = nullptr;
-        EngineTest::TearDown();
-    }
-
-    // A picture of w x h under the temporary asset folder.
-    void picture(const std::string& rel, int w, int h) {
-        Image img(w, h);
-        for (auto& b : img.pixels) b = 255;
-        std::filesystem::create_directories(std::filesystem::path(dir / rel).parent_path());
-        ASSERT_TRUE(codec::savePng(img, dir / rel));
-    }
-
-    // Builds the scene and makes it the running one.
-    ColourAndFreeDrawingScene* run(const std::string& mode, const std::string& lesson) {
-        RefPtr<Scene> scene = ColourAndFreeDrawingScene::createScene(mode, lesson);
-        if (!scene) return nullptr;
-        EXPECT_EQ(scene->getChildrenCount(), 1u) << "the layer is the scene's only child";
-        layer = dynamic_cast<ColourAndFreeDrawingScene*>(scene->getChildren().front().get());
-        Director::getInstance()->runWithScene(scene);
-        return layer;
-    }
-
-    void tick(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            Director::getInstance()->tick(kFrame);
-            AudioEngine::getInstance()->update(kFrame);
-        }
-    }
-
-    HeadlessAudioBackend* audio() const {
-        return dynamic_cast<HeadlessAudioBackend*>(AudioEngine::getInstance()->getBackend());
-    }
-
-    RefPtr<Touch> touchAt(Vec2 where, Vec2 previous) {
-        RefPtr<Touch> t = makeRef<Touch>();
-        t->location_ = where;
-        t->previous_ = previous;
-        t->start_ = previous;
-        return t;
-    }
-
-    testsupport::TempDir dir;
-    ColourAndFreeDrawingScene* layer = nullptr;
-    testsupport::LogCapture logs;
-};
-
-// Renders one frame; with DS_FRAME_DIR set it is also written there as a PNG.
-const Image& renderFrame(const std::string& name) {
-    Director::getInstance()->drawScene();
-    const Image& frame = Director::getInstance()->getFrame();
-    if (const char* out = std::getenv("DS_FRAME_DIR")) {
-        std::string path = std::string(out) + "/" + name + ".png";
-        if (codec::savePng(frame, path)) std::fprintf(stderr, "frame written to %s\n", path.c_str());
-    }
-    return frame;
-}
-
-Color4B pixelAt(const Image& f, float x, float y) { return f.at(int(x), int(float(f.height) - y)); }
 
 // --- the node tree of both modes ---
 
@@ -280,13 +192,13 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);
-        logs.clear();
+        logLines.clear();
         ColourAndFreeDrawingScene* s = run("ColourScene", c.lesson);
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->regionSprites.empty());
         EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
         if (c.logged) {
-            EXPECT_TRUE(logs.any(c.logged));
+            EXPECT_TRUE(logged(c.logged));
         }
         Director::reset();
         AudioEngine::reset();
@@ -294,9 +206,9 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
 }
 
 TEST_F(ColourSceneTest, NoSceneFileNoScene) {
-    FileUtils::getInstance()->setSearchPaths({dir.path()});
+    FileUtils::getInstance()->setSearchPaths({dir.string()});
     EXPECT_FALSE(ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing"));
-    EXPECT_TRUE(logs.any("ColourAndFreeDrawingScene.csb"));
+    EXPECT_TRUE(logged("ColourAndFreeDrawingScene.csb"));
     EXPECT_TRUE(audio()->activeEffects().empty()) << "nothing keeps playing for a scene that was never made";
 }
 
@@ -458,11 +370,11 @@ TEST_F(ColourSceneTest, TheScenesButtonsClickOnlyWhenReleasedOnThem) {
         ASSERT_TRUE(dynamic_cast<Button*>(button)) << c.name;
         const Rect box = button->getBoundingBox();
         const Vec2 at = c.parent->convertToWorldSpace({box.getMidX(), box.getMidY()});
-        logs.clear();
+        logLines.clear();
         input->dispatchTouch(TouchPhase::Began, at);
         input->dispatchTouch(TouchPhase::Ended, at);
         EXPECT_EQ(audio()->countPlayed("sounds/btn.mp3"), ++clicks) << c.name;
-        EXPECT_TRUE(logs.any(std::string("\"") + c.name + "\"")) << c.name;
+        EXPECT_TRUE(logged(std::string("\"") + c.name + "\"")) << c.name;
 
         // Released far away: no click, nothing done.
         input->dispatchTouch(TouchPhase::Began, at);
