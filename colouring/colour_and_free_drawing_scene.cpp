@@ -1,10 +1,13 @@
 #include "colouring/colour_and_free_drawing_scene.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
+#include "catalogue/select_scene_2.h"
 #include "engine/actions/basic_actions.h"
 #include "engine/actions/transform_actions.h"
 #include "engine/audio/audio_engine.h"
@@ -15,8 +18,10 @@
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
+#include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "shell/furniture.h"
+#include "shell/hello_world.h"
 #include "shell/pixel_hit.h"
 
 namespace {
@@ -46,6 +51,29 @@ constexpr float kTrailWidth = 20.0f;
 constexpr const char* kTrailPicture = "steak.png";
 constexpr int kTrailZOrder = 10;
 constexpr int kOutlineZOrder = 2;
+
+constexpr const char* kWindowSuffix = "Window";
+const std::string kPictureFolder = "colourAndFreeDrawing/";
+// The open window rests this far below the middle of the screen.
+constexpr float kWindowRiseY = -60;
+constexpr float kPageButtonInset = 30;
+constexpr eng::Vec2 kCloseButtonInset{48, 20};
+constexpr float kStickerThreshold = 0.0f;
+// Centres of stickers 1..19 in the sticker window.
+constexpr eng::Vec2 kStickerCentres[19] = {
+    {163, 402}, {349, 391}, {503, 379}, {642, 367}, {148, 233}, {288, 162}, {406, 251}, {485, 162}, {626, 172},
+    {170, 132}, {422, 387}, {171, 384}, {279, 151}, {585, 220}, {118, 190}, {402, 198}, {613, 373}, {310, 299},
+    {570, 120},
+};
+// The size bar's end squares (lower-left corners in the bar's space) and what a tap changes.
+constexpr float kSizeSquare = 42;
+constexpr eng::Vec2 kSmallerSquare{3, 1};
+constexpr eng::Vec2 kBiggerSquare{441, 1};
+constexpr int kSizeStep = 10;
+
+bool isWindowButton(const std::string& name) {
+    return name == "close" || name == "windowNext" || name == "windowPrev";
+}
 
 constexpr float kToolPulseSeconds = 0.5f;
 constexpr float kToolPulseScale = 1.1f;
@@ -231,8 +259,31 @@ void ColourAndFreeDrawingScene::dingshiqi(float) {
 void ColourAndFreeDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
     if (phase != eng::TouchEventType::Ended) return;
     playClickSound();
-    // What undo, redo, clear, save and return do arrives with the tool windows.
-    eng::log(kTag, "button \"%s\"", senderName(sender).c_str());
+    const std::string name = senderName(sender);
+    if (name == "prev") undo();
+    else if (name == "next") redo();
+    else if (name == "delete") clearDrawing();
+    else if (name == "close") disposeWindow("");
+    else if (name == "return") leave();
+    else if (name == "windowNext" || name == "windowPrev")
+        turnWindowPage(dynamic_cast<eng::Node*>(sender), name == "windowNext");
+    else eng::log(kTag, "button \"%s\"", name.c_str());
+}
+
+int32_t ColourAndFreeDrawingScene::lessonCategory(const std::string& lessonPath) {
+    // "iearnDrawing/c/l": the category digit is character 13.
+    constexpr size_t kCategoryAt = 13;
+    if (lessonPath.size() > kCategoryAt && lessonPath[kCategoryAt] >= '1' && lessonPath[kCategoryAt] <= '6')
+        return lessonPath[kCategoryAt] - '0';
+    eng::logError(kTag, "lesson path \"%s\" names no category 1..6; back to category 1", lessonPath.c_str());
+    return 1;
+}
+
+void ColourAndFreeDrawingScene::leave() {
+    eng::AudioEngine::getInstance()->stopEffect(drawSoundId);
+    eng::RefPtr<eng::Scene> next = modeName == kColourMode ? SelectScene_2::createScene(lessonCategory(lessonPath))
+                                                           : HelloWorld::createScene();
+    if (next) eng::Director::getInstance()->replaceScene(next);
 }
 
 // --- touch routing ---
@@ -255,13 +306,254 @@ bool ColourAndFreeDrawingScene::onTouchBegan(eng::Touch* touch) {
     return false;
 }
 
-bool ColourAndFreeDrawingScene::windowTouchBegan(eng::Node*, eng::Touch*) {
-    // Picks inside a tool window arrive with the windows; nothing opens one yet.
+bool ColourAndFreeDrawingScene::windowTouchBegan(eng::Node* window, eng::Touch* touch) {
+    const eng::Vec2 local = window->convertToNodeSpace(touch->getLocation());
+    const std::string windowName = window->getName();
+    const std::string tool = windowName.substr(0, windowName.size() - std::strlen(kWindowSuffix));
+    // A copy: a pick starts the window's close and may add a sticker.
+    const std::vector<eng::RefPtr<eng::Node>> items = window->getChildren();
+    for (const auto& item : items) {
+        const std::string& name = item->getName();
+        if (isWindowButton(name)) continue;
+        auto* sprite = dynamic_cast<eng::Sprite*>(item.get());
+        if (!sprite || !sprite->getBoundingBox().containsPoint(local) || !checkPixelTransparency(sprite, touch))
+            continue;
+        eng::log(kTag, "%s", name.c_str());
+        disposeWindow("");
+        int32_t n = 0;
+        const auto parsed = std::from_chars(name.data(), name.data() + name.size(), n);
+        if (parsed.ec != std::errc() || parsed.ptr != name.data() + name.size()) {
+            eng::logError(kTag, "window item \"%s\" of %s is not a number", name.c_str(), windowName.c_str());
+            continue;
+        }
+        if (windowName == "chartletWindow") {
+            placeSticker(sprite, touch);
+            return true;
+        }
+        auto* toolSprite = dynamic_cast<eng::Sprite*>(rootNode->getChildByName(tool));
+        if (toolSprite) toolSprite->setTexture(kPictureFolder + tool + "_" + name + ".png");
+        if (windowName == "crayonWindow") {
+            crayonColourNumber = n;
+            currentTool = crayonTool;
+            tempToolAction();
+        } else if (windowName == "brushWindow") {
+            brushColourNumber = n;
+            currentTool = brushTool;
+            tempToolAction();
+        } else if (windowName == "paintBucketWindow") {
+            // The paper changes; the tool in hand stays.
+            paperColourNumber = n;
+            changePaperColour();
+        }
+    }
     return false;
 }
 
-void ColourAndFreeDrawingScene::toolTouchBegan(eng::Touch*) {
-    // Tool and size-bar taps arrive with the tool windows.
+void ColourAndFreeDrawingScene::toolTouchBegan(eng::Touch* touch) {
+    const eng::Vec2 at = rootNode->convertToNodeSpace(touch->getLocation());
+    auto hit = [&](eng::Sprite* tool) {
+        return tool && tool->getBoundingBox().containsPoint(at) && checkPixelTransparency(tool, touch);
+    };
+    // Tapping the crayon or the brush only opens its window; a colour picked there makes it current.
+    for (eng::Sprite* tool : {crayonTool, brushTool, paintBucketTool})
+        if (hit(tool)) {
+            disposeWindow(tool->getName());
+            return;
+        }
+    if (hit(eraserTool)) {
+        disposeWindow("");
+        currentTool = eraserTool;
+        tempToolAction();
+        return;
+    }
+    if (hit(chartletTool)) {
+        disposeWindow(chartletTool->getName());
+        return;
+    }
+    if (!sizeBar || !sizeBar->getBoundingBox().containsPoint(at)) return;
+    auto* slider = dynamic_cast<eng::Slider*>(sizeBar->getChildByName("size"));
+    if (!slider) return;
+    // The bar's two end squares: smaller on the left, bigger on the right.
+    const eng::Vec2 world = touch->getLocation();
+    auto inSquare = [&](eng::Vec2 corner) {
+        const eng::Vec2 c = sizeBar->convertToWorldSpace(corner);
+        return eng::Rect(c.x, c.y, kSizeSquare, kSizeSquare).containsPoint(world);
+    };
+    if (inSquare(kSmallerSquare)) slider->setPercent(std::max(0, slider->getPercent() - kSizeStep));
+    else if (inSquare(kBiggerSquare)) slider->setPercent(std::min(100, slider->getPercent() + kSizeStep));
+}
+
+// --- tool windows ---
+
+bool ColourAndFreeDrawingScene::isBusy(eng::Node* window) const {
+    return window->getActionByTag(kWindowAnimationTag) != nullptr;
+}
+
+void ColourAndFreeDrawingScene::disposeWindow(const std::string& toolName) {
+    if (eng::Node* open = openWindow()) {
+        if (isBusy(open)) return;
+        closeToolWindow(open);
+        if (toolName.empty()) return;
+    } else if (toolName.empty()) {
+        return;
+    }
+    // The tool's own window, when it is the one just closing, is busy now:
+    // tapping the tool of the open window simply closes it.
+    if (eng::Node* own = rootNode->getChildByName(toolName + kWindowSuffix)) {
+        if (!isBusy(own)) closeToolWindow(own);
+        return;
+    }
+    openToolWindow(toolName);
+}
+
+void ColourAndFreeDrawingScene::closeToolWindow(eng::Node* window) {
+    const std::string& name = window->getName();
+    eng::Node* tool = rootNode->getChildByName(name.substr(0, name.size() - std::strlen(kWindowSuffix)));
+    const eng::Vec2 home = tool ? tool->getPosition() : window->getPosition();
+    auto close = eng::Sequence::create(
+        eng::Spawn::create(eng::MoveTo::create(kWindowSeconds, home), eng::ScaleTo::create(kWindowSeconds, 0.0f)),
+        eng::CallFunc::create([window] { window->removeFromParent(); }));
+    if (!close) return;
+    close->setTag(kWindowAnimationTag);
+    window->runAction(close);
+}
+
+void ColourAndFreeDrawingScene::openToolWindow(const std::string& tool) {
+    eng::Node* toolNode = rootNode->getChildByName(tool);
+    eng::RefPtr<eng::Sprite> window = eng::Sprite::create(kPictureFolder + tool + kWindowSuffix + "_1.png");
+    if (!toolNode || !window) {
+        eng::logError(kTag, "no window for the tool \"%s\"", tool.c_str());
+        return;
+    }
+    window->setPosition(toolNode->getPosition());
+    window->setScale(0.0f);
+    window->setName(tool + kWindowSuffix);
+    window->setTag(kToolWindowTag);
+    rootNode->addChild(window);
+    auto open = eng::Spawn::create(
+        eng::MoveTo::create(kWindowSeconds, {screenSize.width / 2, screenSize.height / 2 + kWindowRiseY}),
+        eng::ScaleTo::create(kWindowSeconds, 1.0f));
+    if (open) {
+        open->setTag(kWindowAnimationTag);
+        window->runAction(open);
+    }
+    if (tool == "crayon" || tool == "brush") addHitAreas(window.get(), false);
+    else if (tool == "paintBucket") addHitAreas(window.get(), true);
+    else if (tool == "chartlet") addStickers(window.get(), 1, 10);
+    const eng::Size size = window->getContentSize();
+    if (tool == "crayon" || tool == "brush" || tool == "chartlet")
+        addWindowButton(window.get(), "windowNext", "select_1/btn_1.png", "select_1/btn_2.png",
+                        {size.width - kPageButtonInset, size.height / 2});
+    addWindowButton(window.get(), "close", "colourAndFreeDrawing/close_1.png", "colourAndFreeDrawing/close_2.png",
+                    {size.width - kCloseButtonInset.x, size.height - kCloseButtonInset.y});
+}
+
+void ColourAndFreeDrawingScene::addHitAreas(eng::Node* window, bool paintBucket) {
+    for (int i = 1; i <= 8; ++i) {
+        // Four columns, two rows; 1..4 on top.
+        const int column = i % 4 == 0 ? 4 : i % 4, row = (8 - i) / 4;
+        const eng::Vec2 centre = paintBucket ? eng::Vec2(column * 165.0f - 35, row * 194.0f + 166)
+                                             : eng::Vec2(column * 166.0f - 46, row * 190.0f + 180);
+        eng::RefPtr<eng::Sprite> area = eng::Sprite::create();
+        if (!area) return;
+        area->setTextureRect(paintBucket ? eng::Rect(0, 0, 135, 140) : eng::Rect(0, 0, 110, 150));
+        area->setVisible(false);
+        area->setName(std::to_string(i));
+        area->setPosition(centre);
+        window->addChild(area);
+    }
+}
+
+void ColourAndFreeDrawingScene::addStickers(eng::Node* window, int first, int last) {
+    for (int k = first; k <= last; ++k) {
+        eng::RefPtr<eng::Sprite> sticker =
+            eng::Sprite::create(kPictureFolder + std::string("chartlet_") + std::to_string(k) + ".png");
+        if (!sticker) continue;  // logged by the loader; the other stickers still show
+        sticker->setName(std::to_string(k));
+        sticker->setPosition(kStickerCentres[size_t(k - 1)]);
+        window->addChild(sticker);
+    }
+}
+
+void ColourAndFreeDrawingScene::addWindowButton(eng::Node* window, const char* name, const char* normal,
+                                                const char* pressed, eng::Vec2 at) {
+    eng::RefPtr<eng::Button> button = eng::Button::create(normal, pressed, "");
+    if (!button) return;
+    button->setName(name);
+    button->setPosition(at);
+    button->addTouchEventListener([this](eng::Ref* sender, eng::TouchEventType phase) { btnCallback(sender, phase); });
+    window->addChild(button);
+}
+
+void ColourAndFreeDrawingScene::turnWindowPage(eng::Node* pageButton, bool forward) {
+    // The window the button belongs to: the open one, or the one opening
+    // beside a closing window.
+    eng::Node* window = pageButton ? pageButton->getParent() : nullptr;
+    if (!window || window->getTag() != kToolWindowTag) return;
+    const std::string name = window->getName();
+    const bool colours = name == "crayonWindow" || name == "brushWindow" || name == "paintBucketWindow";
+    if (colours) {
+        if (auto* picture = dynamic_cast<eng::Sprite*>(window))
+            picture->setTexture(kPictureFolder + name + (forward ? "_2.png" : "_1.png"));
+    }
+    pageButton->setPositionX(forward ? 0.0f : window->getContentSize().width - kPageButtonInset);
+    pageButton->setScaleX(forward ? -1.0f : 1.0f);
+    pageButton->setName(forward ? "windowPrev" : "windowNext");
+    if (colours) {
+        for (const auto& item : window->getChildren()) {
+            if (isWindowButton(item->getName())) continue;
+            int n = 0;
+            const std::string& itemName = item->getName();
+            if (std::from_chars(itemName.data(), itemName.data() + itemName.size(), n).ec != std::errc()) continue;
+            item->setName(std::to_string(forward ? n + 8 : n - 8));
+        }
+        return;
+    }
+    if (name == "chartletWindow") {
+        const int goneFirst = forward ? 1 : 11, goneLast = forward ? 10 : 19;
+        for (int k = goneFirst; k <= goneLast; ++k) window->removeChildByName(std::to_string(k));
+        addStickers(window, forward ? 11 : 1, forward ? 19 : 10);
+    }
+}
+
+void ColourAndFreeDrawingScene::placeSticker(eng::Sprite* sticker, eng::Touch* touch) {
+    if (!canvas) return;
+    eng::ClippingNode* clipper = clipperFor(canvas, kStickerThreshold);
+    if (!clipper) return;
+    eng::RefPtr<eng::DrawNode> step = eng::DrawNode::create();
+    eng::RefPtr<eng::Sprite> placed = eng::Sprite::createWithSpriteFrame(sticker->getSpriteFrame().get());
+    if (!step || !placed) return;
+    step->setLineWidth(kStrokeLineWidth);
+    clipper->addChild(step);
+    strokes.push_back(step);
+    placed->setPosition(canvas->convertToNodeSpace(touch->getLocation()));
+    step->addChild(placed);
+    draggedSticker = placed;
+    discardUndone();
+}
+
+// --- undo, redo, clear ---
+
+void ColourAndFreeDrawingScene::undo() {
+    if (strokes.empty()) return;
+    strokes.back()->setVisible(false);
+    undoneStrokes.push_back(std::move(strokes.back()));
+    strokes.pop_back();
+}
+
+void ColourAndFreeDrawingScene::redo() {
+    if (undoneStrokes.empty()) return;
+    undoneStrokes.back()->setVisible(true);
+    strokes.push_back(std::move(undoneStrokes.back()));
+    undoneStrokes.pop_back();
+}
+
+void ColourAndFreeDrawingScene::clearDrawing() {
+    // The clipping nodes, the paper colour and the eraser registry stay.
+    for (const auto& stroke : strokes) stroke->removeFromParent();
+    for (const auto& undone : undoneStrokes) undone->removeFromParent();
+    strokes.clear();
+    undoneStrokes.clear();
 }
 
 // --- strokes ---

@@ -59,6 +59,11 @@ public:
     // eraser stroke in it, hidden ones included.
     void changePaperColour();
 
+    // Closes the open tool window; with a tool's name ("crayon", "brush",
+    // "paintBucket", "chartlet") also toggles or opens that tool's window.
+    // While the open window is busy (animating) every request is ignored.
+    void disposeWindow(const std::string& toolName);
+
     // The lesson's outline pictures and its (invisible) region pictures.
     void createImg();
     // A colour given on the 0..255 scale, brought to 0..1.
@@ -69,6 +74,9 @@ public:
     // Every 0.1 s: pauses the drawing sound when the finger has not moved since the last tick.
     void dingshiqi(float delta);
     void btnCallback(eng::Ref* sender, eng::TouchEventType phase);
+    // The category a lesson path belongs to (its digit at position 13); 1,
+    // with a log line, for a path too short or without a digit 1..6 there.
+    static int32_t lessonCategory(const std::string& lessonPath);
 
     static constexpr const char* kSparkleFile = "particle.plist";
     static constexpr int kSparkleZOrder = 10;
@@ -80,6 +88,9 @@ public:
     static constexpr int kToolWindowTag = 10000;
     static constexpr float kStencilThreshold = 0.4f;
     static constexpr float kEraserRadius = 10.0f;
+    // Action tag of a window's open and close animations: a window running one is busy.
+    static constexpr int kWindowAnimationTag = 1;
+    static constexpr float kWindowSeconds = 0.3f;
 
 private:
     struct Segment {
@@ -93,6 +104,21 @@ private:
     // Removes the undone strokes for good: a new stroke or sticker makes them unrecoverable.
     void discardUndone();
     eng::Vec2 canvasCentre() const;
+    // The tool windows.
+    void openToolWindow(const std::string& tool);
+    void closeToolWindow(eng::Node* window);
+    bool isBusy(eng::Node* window) const;
+    void addHitAreas(eng::Node* window, bool paintBucket);
+    void addStickers(eng::Node* window, int first, int last);
+    void addWindowButton(eng::Node* window, const char* name, const char* normal, const char* pressed, eng::Vec2 at);
+    void turnWindowPage(eng::Node* pageButton, bool forward);
+    // A picked sticker becomes a new undo step on the paper, dragged by the touch.
+    void placeSticker(eng::Sprite* sticker, eng::Touch* touch);
+    // "return": to the lesson list of the lesson's category, or to the main menu.
+    void leave();
+    void undo();
+    void redo();
+    void clearDrawing();
     eng::Color4F paperColour() const;
 
 public:

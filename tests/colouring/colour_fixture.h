@@ -103,6 +103,22 @@ protected:
     void moveTo(Vec2 at) { Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Moved, at); }
     void up(Vec2 at) { Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Ended, at); }
     void cancel(Vec2 at) { Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Cancelled, at); }
+    // Down, a frame, up, a frame.
+    void tap(Vec2 at) {
+        down(at);
+        tick();
+        up(at);
+        tick();
+    }
+    // Virtual time, frame by frame (rounded up to whole frames).
+    void wait(float seconds) { tick(int(seconds / kFrame + 0.999f)); }
+    // The world point at the middle of a node's box.
+    static Vec2 centreOf(const Node* n) {
+        const Rect box = n->getBoundingBox();
+        const Vec2 mid(box.getMidX(), box.getMidY());
+        return n->getParent() ? n->getParent()->convertToWorldSpace(mid) : mid;
+    }
+
     // A finger stroke from a to b in `steps` moves, with a frame after each phase.
     void stroke(Vec2 a, Vec2 b, int steps = 8) {
         down(a);

@@ -374,7 +374,6 @@ TEST_F(ColourSceneTest, TheScenesButtonsClickOnlyWhenReleasedOnThem) {
         input->dispatchTouch(TouchPhase::Began, at);
         input->dispatchTouch(TouchPhase::Ended, at);
         EXPECT_EQ(audio()->countPlayed("sounds/btn.mp3"), ++clicks) << c.name;
-        EXPECT_TRUE(logged(std::string("\"") + c.name + "\"")) << c.name;
 
         // Released far away: no click, nothing done.
         input->dispatchTouch(TouchPhase::Began, at);
