@@ -20,6 +20,8 @@
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
+#include "engine/actions/action_manager.h"
+#include "engine/actions/scheduler.h"
 #include "engine/scene/director.h"
 #include "engine/ui/slider.h"
 
@@ -103,15 +105,25 @@ protected:
     void moveTo(Vec2 at) { Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Moved, at); }
     void up(Vec2 at) { Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Ended, at); }
     void cancel(Vec2 at) { Director::getInstance()->getEventDispatcher()->dispatchTouch(TouchPhase::Cancelled, at); }
-    // Down, a frame, up, a frame.
+    // Frames whose pictures nobody looks at: actions, timers and sounds move
+    // on as in a tick, nothing is drawn (a scene replace waits for a tick).
+    void advance(int frames = 1) {
+        Director* d = Director::getInstance();
+        for (int i = 0; i < frames; ++i) {
+            d->getActionManager()->update(kFrame);
+            d->getScheduler()->update(kFrame);
+            AudioEngine::getInstance()->update(kFrame);
+        }
+    }
+    // Down, a frame, up, a frame (undrawn).
     void tap(Vec2 at) {
         down(at);
-        tick();
+        advance();
         up(at);
-        tick();
+        advance();
     }
-    // Virtual time, frame by frame (rounded up to whole frames).
-    void wait(float seconds) { tick(int(seconds / kFrame + 0.999f)); }
+    // Virtual time, frame by frame (rounded up to whole frames), undrawn.
+    void wait(float seconds) { advance(int(seconds / kFrame + 0.999f)); }
     // The world point at the middle of a node's box.
     static Vec2 centreOf(const Node* n) {
         const Rect box = n->getBoundingBox();
@@ -119,16 +131,16 @@ protected:
         return n->getParent() ? n->getParent()->convertToWorldSpace(mid) : mid;
     }
 
-    // A finger stroke from a to b in `steps` moves, with a frame after each phase.
+    // A finger stroke from a to b in `steps` moves, with an (undrawn) frame after each phase.
     void stroke(Vec2 a, Vec2 b, int steps = 8) {
         down(a);
-        tick();
+        advance();
         for (int i = 1; i <= steps; ++i) {
             moveTo(a + (b - a) * (float(i) / float(steps)));
-            tick();
+            advance();
         }
         up(b);
-        tick();
+        advance();
     }
 
     // A world point deep inside a region: its picture is opaque all around it

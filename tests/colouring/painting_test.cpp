@@ -51,7 +51,7 @@ TEST_F(ColourSceneTest, ATouchBeginsAStrokeOnlyOnARegionAndNeverThroughAWindow) 
         }
         const size_t strokesBefore = s->strokes.size();
         const Vec2 trailBefore = s->trail->getPosition();
-        tick(12);  // the drawing sound is paused now
+        advance(12);  // the drawing sound is paused now
         ASSERT_TRUE(audio()->effect(s->drawSoundId)->paused);
 
         EXPECT_EQ(s->onTouchBegan(touchAt(c.at, c.at).get()), c.claimed);
@@ -406,21 +406,21 @@ TEST_F(ColourSceneTest, TheDrawingSoundPausesAtTheFirstOrSecondTickAfterTheLastM
         SCOPED_TRACE(phase);
         ColourAndFreeDrawingScene* s = run("ColourScene", kLesson);
         ASSERT_TRUE(s);
-        tick(1 + phase);
+        advance(1 + phase);
         const Vec2 p = pointInRegion(0);
         down(p);
-        tick();
+        advance();
         Vec2 at = p;
         for (int i = 0; i < 20; ++i) {  // moving every frame: never paused
             at = at + Vec2(1, 0);
             moveTo(at);
             EXPECT_FALSE(audio()->effect(s->drawSoundId)->paused);
-            tick();
+            advance();
             ASSERT_FALSE(audio()->effect(s->drawSoundId)->paused) << "frame " << i;
         }
         int silentAfter = 0;
         while (!audio()->effect(s->drawSoundId)->paused && silentAfter < 20) {
-            tick();
+            advance();
             ++silentAfter;
         }
         EXPECT_GE(silentAfter, 1);

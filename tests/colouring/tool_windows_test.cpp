@@ -401,7 +401,7 @@ TEST_F(ToolWindowTest, AStickerIsDraggedOntoThePaperClippedToItAndIsOneUndoStep)
     ASSERT_TRUE(sticker);
     const Vec2 pick = w->convertToWorldSpace(sticker->getPosition());
     down(pick);
-    tick();
+    advance();
     ASSERT_TRUE(s->draggedSticker);
     auto* clipper = dynamic_cast<ClippingNode*>(s->canvas->getChildByName("clippercanvas"));
     ASSERT_TRUE(clipper);
@@ -420,7 +420,7 @@ TEST_F(ToolWindowTest, AStickerIsDraggedOntoThePaperClippedToItAndIsOneUndoStep)
     const int steps = 10;
     for (int i = 1; i <= steps; ++i) {
         moveTo(pick + (drop - pick) * (float(i) / steps));
-        tick();
+        advance();
     }
     up(drop);
     wait(0.35f);
@@ -494,6 +494,7 @@ TEST_F(ToolWindowTest, ReturnStopsTheSoundAndLeadsToTheLessonListOrTheMenu) {
         tick();
         const unsigned sound = s->drawSoundId;
         tap(centreOf(s->rootNode->getChildByName("return")));
+        tick();  // the replace takes effect
         EXPECT_FALSE(audio()->effect(sound) && audio()->effect(sound)->active) << "the drawing sound is stopped";
         Scene* now = Director::getInstance()->getRunningScene();
         ASSERT_TRUE(now && now->getChildrenCount() > 0);
