@@ -22,6 +22,7 @@
 #include "engine/ui/slider.h"
 #include "shell/furniture.h"
 #include "shell/hello_world.h"
+#include "shell/scene_flow.h"
 #include "shell/pixel_hit.h"
 
 namespace {
@@ -281,9 +282,13 @@ int32_t ColourAndFreeDrawingScene::lessonCategory(const std::string& lessonPath)
 
 void ColourAndFreeDrawingScene::leave() {
     eng::AudioEngine::getInstance()->stopEffect(drawSoundId);
-    eng::RefPtr<eng::Scene> next = modeName == kColourMode ? SelectScene_2::createScene(lessonCategory(lessonPath))
-                                                           : HelloWorld::createScene();
-    if (next) eng::Director::getInstance()->replaceScene(next);
+    if (modeName != kColourMode) {
+        replaceSceneWith("the main menu", [] { return HelloWorld::createScene(); });
+        return;
+    }
+    const int32_t category = lessonCategory(lessonPath);
+    replaceSceneWith("the lesson list of category " + std::to_string(category),
+                     [category] { return SelectScene_2::createScene(category); });
 }
 
 // --- touch routing ---
