@@ -1,6 +1,6 @@
 #pragma once
-// Fixture of the colouring-scene tests: a fresh engine per test, a temporary
-// asset folder in front of res/, the scene built and running, touches given
+// Fixture of the colouring-scene tests: a fresh engine per test (error lines
+// fail a test unless it declares them), a temporary asset folder in front of res/, the scene built and running, touches given
 // to its handlers or through the dispatcher, and the rendered frame.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/audio_engine.h"
@@ -24,6 +22,10 @@
 #include "engine/actions/scheduler.h"
 #include "engine/scene/director.h"
 #include "engine/ui/slider.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/log_guard.h"
 
 namespace colourtest {
 
@@ -31,32 +33,16 @@ using namespace eng;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class ColourSceneTest : public ::testing::Test {
+class ColourSceneTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        Director::reset();
-        TextureCache::reset();
-        AudioEngine::reset();
-        FileUtils::reset();
-        dir = std::filesystem::temp_directory_path() /
-              ("ds-colour-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        FileUtils::getInstance()->addSearchPath(dir.string());
+        EngineTest::SetUp();
+        FileUtils::getInstance()->addSearchPath(dir.path());
         FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
-        oldSink = setLogSink([this](LogLevel, const std::string& tag, const std::string& line) {
-            logLines.push_back(tag + ": " + line);
-        });
     }
     void TearDown() override {
-        setLogSink(oldSink);
         layer = nullptr;
-        Director::reset();
-        TextureCache::reset();
-        AudioEngine::reset();
-        FileUtils::reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        EngineTest::TearDown();
     }
 
     // A picture of w x h under the temporary asset folder: opaque white, or
@@ -67,8 +53,8 @@ protected:
         for (int y = opaque.y; y < opaque.y + opaque.h; ++y)
             for (int x = opaque.x; x < opaque.x + opaque.w; ++x)
                 for (int c = 0; c < 4; ++c) img.row(y)[4 * x + c] = 255;
-        std::filesystem::create_directories((dir / rel).parent_path());
-        ASSERT_TRUE(codec::savePng(img, (dir / rel).string()));
+        std::filesystem::create_directories(std::filesystem::path(dir / rel).parent_path());
+        ASSERT_TRUE(codec::savePng(img, dir / rel));
     }
 
     // Builds the scene and makes it the running one.
@@ -188,16 +174,9 @@ protected:
 
     Slider* sizeSlider() const { return dynamic_cast<Slider*>(layer->sizeBar->getChildByName("size")); }
 
-    bool logged(const std::string& part) const {
-        for (const auto& l : logLines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-    std::filesystem::path dir;
+    // Pictures made by a test, found before res/.
+    testsupport::TempDir dir;
     ColourAndFreeDrawingScene* layer = nullptr;
-    std::vector<std::string> logLines;
-    LogSink oldSink;
 };
 
 // Renders one frame; with DS_FRAME_DIR set it is also written there as a PNG.

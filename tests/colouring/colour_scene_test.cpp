@@ -192,23 +192,23 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);
-        logLines.clear();
+        testsupport::LogCapture logs;
         ColourAndFreeDrawingScene* s = run("ColourScene", c.lesson);
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->regionSprites.empty());
         EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
-        if (c.logged) {
-            EXPECT_TRUE(logged(c.logged));
-        }
+        if (c.logged) EXPECT_TRUE(logs.any(c.logged)) << logs.dump();
+        else EXPECT_TRUE(logs.errors().empty()) << logs.dump();
         Director::reset();
         AudioEngine::reset();
     }
 }
 
 TEST_F(ColourSceneTest, NoSceneFileNoScene) {
-    FileUtils::getInstance()->setSearchPaths({dir.string()});
+    FileUtils::getInstance()->setSearchPaths({dir.path()});
+    testsupport::LogCapture logs;
     EXPECT_FALSE(ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing"));
-    EXPECT_TRUE(logged("ColourAndFreeDrawingScene.csb"));
+    EXPECT_TRUE(logs.any("ColourAndFreeDrawingScene.csb")) << logs.dump();
     EXPECT_TRUE(audio()->activeEffects().empty()) << "nothing keeps playing for a scene that was never made";
 }
 
@@ -370,7 +370,6 @@ TEST_F(ColourSceneTest, TheScenesButtonsClickOnlyWhenReleasedOnThem) {
         ASSERT_TRUE(dynamic_cast<Button*>(button)) << c.name;
         const Rect box = button->getBoundingBox();
         const Vec2 at = c.parent->convertToWorldSpace({box.getMidX(), box.getMidY()});
-        logLines.clear();
         input->dispatchTouch(TouchPhase::Began, at);
         input->dispatchTouch(TouchPhase::Ended, at);
         EXPECT_EQ(audio()->countPlayed("sounds/btn.mp3"), ++clicks) << c.name;

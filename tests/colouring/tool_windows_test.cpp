@@ -231,12 +231,12 @@ TEST_F(ToolWindowTest, APickSetsItsColourAndOnlyColourPicksChangeTheTool) {
         s->currentTool = s->eraserTool;
         Sprite* w = openWindowOf(c.tool);
         ASSERT_TRUE(w);
-        logLines.clear();
+        testsupport::LogCapture logs;
         tapItem(w, c.area);
         EXPECT_EQ(s->*c.number, std::stoi(c.area));
         EXPECT_EQ(s->currentTool, c.toolAfter ? s->*c.toolAfter : s->eraserTool);
         EXPECT_NE(c.tool->getTexture()->getPath().find(c.picture), std::string::npos);
-        EXPECT_TRUE(logged(std::string("ColourAndFreeDrawingScene: ") + c.area)) << "the picked name is logged";
+        EXPECT_EQ(logs.count({std::string("ColourAndFreeDrawingScene: ") + c.area}), 1u) << logs.dump();
         EXPECT_TRUE(busy(w)) << "a pick closes the window";
         wait(0.35f);
         EXPECT_EQ(window(c.tool->getName()), nullptr);
@@ -507,17 +507,22 @@ TEST_F(ToolWindowTest, ReturnStopsTheSoundAndLeadsToTheLessonListOrTheMenu) {
     }
 }
 
-TEST(LessonCategory, TheDigitAtPosition13OrCategory1) {
+TEST(LessonCategory, TheDigitAtPosition13OrCategory1WithALogLine) {
     struct Case {
         const char* path;
         int32_t category;
+        bool damaged;
     };
     const Case cases[] = {
-        {"iearnDrawing/3/2", 3}, {"iearnDrawing/1/6", 1}, {"iearnDrawing/6/1", 6},
-        {"iearnDrawing/7/1", 1}, {"iearnDrawing/0/1", 1}, {"iearnDrawing/x/1", 1},
-        {"iearnDrawing/", 1},    {"", 1},
+        {"iearnDrawing/3/2", 3, false}, {"iearnDrawing/1/6", 1, false}, {"iearnDrawing/6/1", 6, false},
+        {"iearnDrawing/7/1", 1, true},  {"iearnDrawing/0/1", 1, true},  {"iearnDrawing/x/1", 1, true},
+        {"iearnDrawing/", 1, true},     {"", 1, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ColourAndFreeDrawingScene::lessonCategory(c.path), c.category) << c.path;
+    for (const Case& c : cases) {
+        testsupport::LogCapture logs;
+        EXPECT_EQ(ColourAndFreeDrawingScene::lessonCategory(c.path), c.category) << c.path;
+        EXPECT_EQ(logs.count({"names no category 1..6"}), c.damaged ? 1u : 0u) << c.path;
+    }
 }
 
 // --- what the picks paint, in pixels ---
