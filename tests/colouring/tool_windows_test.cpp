@@ -481,11 +481,12 @@ TEST_F(ToolWindowTest, ReturnStopsTheSoundAndLeadsToTheLessonListOrTheMenu) {
     struct Case {
         const char* mode;
         const char* lesson;
-        bool lessonList;
+        int32_t category;  // 0: the main menu
     };
     const Case cases[] = {
-        {"ColourScene", "iearnDrawing/3/2", true},
-        {"FreeDrawingScene", "freeDrawing", false},
+        {"ColourScene", "iearnDrawing/3/2", 3},
+        {"ColourScene", "iearnDrawing/6/4", 6},
+        {"FreeDrawingScene", "freeDrawing", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lesson);
@@ -499,8 +500,13 @@ TEST_F(ToolWindowTest, ReturnStopsTheSoundAndLeadsToTheLessonListOrTheMenu) {
         Scene* now = Director::getInstance()->getRunningScene();
         ASSERT_TRUE(now && now->getChildrenCount() > 0);
         Node* first = now->getChildren().front().get();
-        if (c.lessonList) EXPECT_TRUE(dynamic_cast<SelectScene_2*>(first));
-        else EXPECT_TRUE(dynamic_cast<HelloWorld*>(first));
+        if (c.category) {
+            auto* list = dynamic_cast<SelectScene_2*>(first);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->categoryNumber, c.category);
+        } else {
+            EXPECT_TRUE(dynamic_cast<HelloWorld*>(first));
+        }
         layer = nullptr;
         Director::reset();
         AudioEngine::reset();
