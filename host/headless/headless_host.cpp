@@ -24,6 +24,7 @@
 #include "host/headless/script.h"
 #include "lessons/iearn_drawing_scene.h"
 #include "shell/app_shell.h"
+#include "shell/hello_world.h"
 
 namespace host {
 
@@ -133,6 +134,13 @@ private:
                 if (!hub) return fail(c, "open-lesson: the lesson " + c.name + " cannot be opened");
                 director_->replaceScene(hub);
                 frame();  // the replace takes effect at the end of this frame
+                return true;
+            }
+            case CommandKind::OpenMenu: {
+                eng::RefPtr<eng::Scene> menu = HelloWorld::createScene();
+                if (!menu) return fail(c, "open-menu: the main menu cannot be built");
+                director_->replaceScene(menu);
+                frame();
                 return true;
             }
         }

@@ -53,6 +53,7 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
         {"background", {CommandKind::Background, 0, "background"}},
         {"foreground", {CommandKind::Foreground, 0, "foreground"}},
         {"open-lesson", {CommandKind::OpenLesson, -2, "open-lesson C iearnDrawing/C/L"}},
+        {"open-menu", {CommandKind::OpenMenu, 0, "open-menu"}},
     };
     return table;
 }

@@ -11,6 +11,8 @@
 //   background | foreground        the two lifecycle notifications
 //   open-lesson C PATH             open the lesson hub of lesson PATH (iearnDrawing/C/L) of
 //                                  category C directly, as the lesson list would, then one frame
+//   open-menu                      open the main menu at once, as the loading scene does when it
+//                                  ends, then one frame
 //
 // While it runs, the host prints "scene: CLASSNAME" at every scene change and
 // "host: METHOD ARGUMENT" ("host: METHOD" without one) for every call the game
@@ -34,7 +36,7 @@
 
 namespace host {
 
-enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, OpenLesson };
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, OpenLesson, OpenMenu };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Wait;
