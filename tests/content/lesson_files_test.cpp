@@ -266,7 +266,8 @@ TEST_P(LessonFiles, RegionsAreClosedDisjointAndCoverTheInside) {
     EXPECT_EQ(overlap, 0) << "regions overlap away from the lines";
 
     // Inside pixels that neither a region nor a line covers may only form
-    // specks too small to colour.
+    // specks too small to colour, and no pocket where lines meet: those
+    // belong to the region beside them, or paper would show at a line's end.
     std::vector<uint8_t> bare(n, 0);
     for (size_t i = 0; i < n; ++i) bare[i] = !outside[i] && !line[i] && !count[i];
     std::vector<int> stack;
@@ -290,6 +291,8 @@ TEST_P(LessonFiles, RegionsAreClosedDisjointAndCoverTheInside) {
                 }
             }
         }
+        EXPECT_GE(size, 20) << "a paper pocket of " << size << " px at pixel (" << start % size_t(w) << ", "
+                            << start / size_t(w) << ")";
         EXPECT_LT(size, 150) << "an uncoloured area of " << size << " px at pixel (" << start % size_t(w) << ", "
                              << start / size_t(w) << ")";
     }

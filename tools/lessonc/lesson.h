@@ -55,6 +55,9 @@ constexpr float kThumbLineRadius = 1.5f;
 // something a child would colour; regions grow this far under their lines.
 constexpr int kMinRegionPixels = 150;
 constexpr float kRegionGrowth = 5.0f;
+// Enclosed specks smaller than this are pockets where lines meet: they join
+// the nearest region instead of staying paper.
+constexpr int kMaxPocketPixels = 20;
 
 enum StrokeKind { kEllipse = 1, kPolyline = 2, kCurve = 3, kPartialEllipse = 4 };
 

@@ -118,6 +118,41 @@ std::vector<std::vector<uint8_t>> findRegions(const std::vector<float>& outline,
         }
         regions.push_back(std::move(mask));
     }
+
+    // Pockets: where two lines meet at a sharp angle their soft edges leave
+    // a few enclosed pixels that are neither line nor region, and would show
+    // as paper specks at the end of a line in a coloured area. Each goes to
+    // the region nearest to it (within the growth distance); larger specks
+    // (inside an eye dot) stay as they are.
+    for (size_t id = 0; id < areas.size(); ++id) {
+        if (touchesEdge[id] || int(areas[id].size()) >= kMaxPocketPixels) continue;
+        float best = g2 + 1.0f;
+        size_t bestRegion = regions.size();
+        for (size_t r = 0; r < regions.size(); ++r)
+            for (int k : areas[id]) {
+                const int kx = k % w, ky = k / w;
+                for (int dy = -g; dy <= g; ++dy)
+                    for (int dx = -g; dx <= g; ++dx) {
+                        const int x = kx + dx, y = ky + dy;
+                        const float d2 = float(dx * dx + dy * dy);
+                        if (d2 >= best || x < 0 || y < 0 || x >= w || y >= h) continue;
+                        if (regions[r][size_t(y) * size_t(w) + size_t(x)]) best = d2, bestRegion = r;
+                    }
+            }
+        if (bestRegion == regions.size()) continue;
+        // The pocket and the lines around it, as for the region's own area.
+        std::vector<uint8_t>& mask = regions[bestRegion];
+        for (int k : areas[id]) {
+            mask[size_t(k)] = 1;
+            const int kx = k % w, ky = k / w;
+            for (int dy = -g; dy <= g; ++dy)
+                for (int dx = -g; dx <= g; ++dx) {
+                    const int x = kx + dx, y = ky + dy;
+                    if (float(dx * dx + dy * dy) > g2 || x < 0 || y < 0 || x >= w || y >= h) continue;
+                    if (wall[size_t(y) * size_t(w) + size_t(x)]) mask[size_t(y) * size_t(w) + size_t(x)] = 1;
+                }
+        }
+    }
     return regions;
 }
 

@@ -33,8 +33,9 @@ eng::Image linesImage(const std::vector<float>& coverage, const Frame& frame);
 inline uint8_t coverageAlpha(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
 // The closed areas of an outline: one mask (1 = inside) per area of at least
-// kMinRegionPixels, grown kRegionGrowth pixels under the adjoining lines, in
-// the order of each area's topmost-leftmost pixel. The area reaching the
+// kMinRegionPixels, grown kRegionGrowth pixels under the adjoining lines and
+// into the pockets (enclosed specks of fewer than kMaxPocketPixels) nearest
+// to it, in the order of each area's topmost-leftmost pixel. The area reaching the
 // picture's edge is the outside and is left out.
 std::vector<std::vector<uint8_t>> findRegions(const std::vector<float>& outline, int width, int height);
 
