@@ -201,8 +201,7 @@ void ColourAndFreeDrawingScene::createImg() {
     }
     // The pictures are the canvas's children: its own size, not its box in
     // the parent, gives their centre (the two differ once it is scaled).
-    const eng::Size own = canvas->getContentSize();
-    const eng::Vec2 centre(own.width / 2, own.height / 2);
+    const eng::Vec2 centre = canvasCentre();
     eng::FileUtils* files = eng::FileUtils::getInstance();
 
     // The step pictures together are the line picture, above every stroke.
@@ -633,8 +632,9 @@ void ColourAndFreeDrawingScene::discardUndone() {
 }
 
 eng::Vec2 ColourAndFreeDrawingScene::canvasCentre() const {
-    const eng::Size box = canvas->getBoundingBox().size;
-    return {box.width / 2, box.height / 2};
+    // In the canvas's own space, like the lesson pictures the stencils copy.
+    const eng::Size own = canvas->getContentSize();
+    return {own.width / 2, own.height / 2};
 }
 
 eng::Color4F ColourAndFreeDrawingScene::paperColour() const {
