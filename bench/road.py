@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Frame times of one lesson's road: the hub opens, the demonstration plays,
-"drawing" switches to tracing, every step is traced along the lesson's own
-trace points, the colouring scene opens and a finger moves over it.
+"""Frame times of one lesson's road, as a child takes it: from the main menu
+to the category wheel and the lesson list, the lesson's hub opens, the
+demonstration plays, "drawing" switches to tracing, every step is traced
+along the lesson's own trace points, the colouring scene opens and a finger
+moves over it.
 
-    bench/road.py [--binary build/default/drawing-school] [--lesson iearnDrawing/2/1]
-                  [--runs 5] [--cpu 3]
+    bench/road.py [--binary build/default/drawing-school] [--lesson iearnDrawing/1/1]
+                  [--runs 5] [--cpu 3] [--direct]
+
+The lesson must be of category 1 (the wheel's front picture) unless --direct
+is given, which opens the hub at once with open-lesson (nothing leads to it,
+so nothing is read ahead).
 
 Runs the headless program --runs times (pinned to one core with taskset when
 --cpu is given) with --frame-times and prints, as the median over the runs:
@@ -37,10 +43,17 @@ def trace_points(lesson):
     return steps
 
 
-def road_script(lesson):
-    # Markers are shots the script takes; their frames split the stretches.
+def road_script(lesson, direct):
     category = lesson.split("/")[1]
-    lines = ["wait 0.5", f"open-lesson {category} {lesson}", "wait 3"]
+    if direct:
+        lines = ["wait 0.5", f"open-lesson {category} {lesson}"]
+    else:
+        if category != "1":
+            sys.exit("road.py: through the menu only category 1 lessons can be reached; use --direct")
+        # The loading scene, the menu, the wheel, then the lesson list for 2 s.
+        lines = ["wait 7", "tap-node iearnDrawing", "wait 1", "tap-node category_1", "wait 2",
+                 f"tap-node {lesson}"]
+    lines.append("wait 3")
     lines.append("tap-node drawing")
     lines.append("wait 1")
     for pts in trace_points(lesson):
@@ -77,8 +90,9 @@ def figures(frames, script):
     col = [i for i, (s, _) in enumerate(frames) if s == "ColourAndFreeDrawingScene"]
     if not hub or not col:
         sys.exit("road.py: the road did not reach the hub and the colouring scene")
-    # Frame numbers of the script's stretches: 30 frames of loading, the hub's
-    # 180 frames of demonstration, the tap (2 frames) and then tracing.
+    # Frame numbers of the script's stretches: the hub opens in the last frame
+    # of a tap (or of open-lesson), then 180 frames of demonstration, the tap
+    # on "drawing" (2 frames) and then tracing.
     open_hub, first_col = hub[0], col[0]
     tap = open_hub + 1 + 180
     demo = [frames[i][1] for i in range(open_hub + 30, tap)]
@@ -98,11 +112,12 @@ def figures(frames, script):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", default=os.path.join(ROOT, "build/default/drawing-school"))
-    ap.add_argument("--lesson", default="iearnDrawing/2/1")
+    ap.add_argument("--lesson", default="iearnDrawing/1/1")
+    ap.add_argument("--direct", action="store_true")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--cpu", type=int)
     args = ap.parse_args()
-    script = road_script(args.lesson)
+    script = road_script(args.lesson, args.direct)
     results = []
     with tempfile.TemporaryDirectory() as tmp:
         for _ in range(args.runs):

@@ -7,6 +7,7 @@
 #include "engine/base/local_clock.h"
 #include "engine/base/log.h"
 #include "engine/io/file_utils.h"
+#include "engine/io/texture_cache.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"
@@ -94,6 +95,15 @@ bool SelectScene_2::init() {
 
     placeBackground(rootNode.get());
     createCloud();
+    // While the child chooses, the hub's pictures of all six lessons are
+    // decoded in the background, from the next frame on.
+    scheduleOnce(
+        [this](float) {
+            for (int i = 1; i <= kLessons; ++i)
+                eng::TextureCache::getInstance()->prefetch(
+                    IearnDrawingScene::picturesToOpen(lessonPathFor(categoryNumber, i)));
+        },
+        0, "readLessonsAhead");
     return true;
 }
 

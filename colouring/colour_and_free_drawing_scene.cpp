@@ -194,6 +194,33 @@ bool ColourAndFreeDrawingScene::init() {
     return true;
 }
 
+namespace {
+
+// The lesson's step pictures together are its outline: lessonPath/i.png.
+std::string outlinePicture(const std::string& lessonPath, int i) {
+    return lessonPath + "/" + std::to_string(i) + ".png";
+}
+
+// The region folder mirrors the lesson's "/category/lesson" part, which
+// starts at character 12 of "iearnDrawing/c/l"; empty for a shorter path.
+std::string regionPicture(const std::string& lessonPath, int j) {
+    if (lessonPath.size() < 16) return {};
+    return "colourAndFreeDrawing" + lessonPath.substr(12, 4) + "/" + std::to_string(j) + ".png";
+}
+
+}  // namespace
+
+std::vector<std::string> ColourAndFreeDrawingScene::picturesToOpen(const std::string& lessonPath) {
+    std::vector<std::string> pictures = eng::sceneFilePictures(kSceneFile);
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    for (int i = 1; files->isFileExist(outlinePicture(lessonPath, i)); ++i) pictures.push_back(outlinePicture(lessonPath, i));
+    for (int j = 1; !regionPicture(lessonPath, j).empty() && files->isFileExist(regionPicture(lessonPath, j)); ++j)
+        pictures.push_back(regionPicture(lessonPath, j));
+    pictures.push_back(kTrailPicture);
+    pictures.push_back(kCloudPicture);
+    return pictures;
+}
+
 void ColourAndFreeDrawingScene::createImg() {
     if (!canvas) {
         eng::logError(kTag, "no canvas: the lesson picture of \"%s\" is not shown", lessonPath.c_str());
@@ -206,7 +233,7 @@ void ColourAndFreeDrawingScene::createImg() {
 
     // The step pictures together are the line picture, above every stroke.
     for (int i = 1;; ++i) {
-        const std::string path = lessonPath + "/" + std::to_string(i) + ".png";
+        const std::string path = outlinePicture(lessonPath, i);
         if (!files->isFileExist(path)) break;
         eng::RefPtr<eng::Sprite> outline = eng::Sprite::create(path);
         if (!outline) continue;  // unreadable: logged by the loader; the others still show
@@ -215,16 +242,13 @@ void ColourAndFreeDrawingScene::createImg() {
         canvas->addChild(outline, kOutlineZOrder);
     }
 
-    // The region folder mirrors the lesson's "/category/lesson" part, which
-    // starts at character 12 of "iearnDrawing/c/l".
-    if (lessonPath.size() < 16) {
+    if (regionPicture(lessonPath, 1).empty()) {
         eng::logError(kTag, "lesson path \"%s\" is too short to name its regions; nothing can be painted",
                       lessonPath.c_str());
         return;
     }
-    const std::string regionFolder = "colourAndFreeDrawing" + lessonPath.substr(12, 4);
     for (int j = 1;; ++j) {
-        const std::string path = regionFolder + "/" + std::to_string(j) + ".png";
+        const std::string path = regionPicture(lessonPath, j);
         if (!files->isFileExist(path)) break;
         eng::RefPtr<eng::Sprite> region = eng::Sprite::create(path);
         if (!region) continue;

@@ -69,6 +69,9 @@ public:
     // A colour given on the 0..255 scale, brought to 0..1.
     static eng::Color4F col4FConversioncol4B(const eng::Color4F& colour);
     void createCloud();
+    // The pictures the colouring scene of a lesson shows as soon as it opens
+    // (scene file, outlines, regions, trail), for the hub to read ahead.
+    static std::vector<std::string> picturesToOpen(const std::string& lessonPath);
     // Pulses the current tool (crayon, brush or eraser) and calms the others.
     void tempToolAction();
     // Every 0.1 s: pauses the drawing sound when the finger has not moved since the last tick.

@@ -4,6 +4,7 @@
 
 #include "engine/actions/actions.h"
 #include "engine/base/log.h"
+#include "engine/io/texture_cache.h"
 #include "engine/scene/clipping_node.h"
 #include "engine/scene/director.h"
 #include "lessons/actions/move_curve.h"
@@ -67,9 +68,20 @@ bool DemonstrationLayer::init() {
     return true;
 }
 
+std::vector<std::string> DemonstrationLayer::picturesToOpen(const std::string& lessonPath) {
+    return {kPenPicture, stepPicture(lessonPath, 1)};
+}
+
+std::string DemonstrationLayer::stepPicture(const std::string& lessonPath, int32_t n) {
+    return lessonPath + "/" + std::to_string(n) + ".png";
+}
+
 void DemonstrationLayer::createDrawNode() {
     ++stepNumber;
-    const std::string picture = lessonPath + "/" + std::to_string(stepNumber) + ".png";
+    const std::string picture = stepPicture(lessonPath, stepNumber);
+    // The next step's picture is decoded while this one plays.
+    if (stepNumber < dataManager->stepCount)
+        eng::TextureCache::getInstance()->prefetch({stepPicture(lessonPath, stepNumber + 1)});
     const eng::Vec2 at(visibleSize.width / 2, visibleSize.height / 2 - kPictureDropY);
 
     if (auto* guide = getChildByName<eng::Sprite>(kGuideName)) {

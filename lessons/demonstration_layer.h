@@ -22,6 +22,12 @@ public:
 
     bool init() override;
 
+    // The pictures the layer shows as soon as it is built (read ahead by
+    // whoever leads to the lesson).
+    static std::vector<std::string> picturesToOpen(const std::string& lessonPath);
+    // The picture of step n: iearnDrawing/3/2 -> iearnDrawing/3/2/n.png.
+    static std::string stepPicture(const std::string& lessonPath, int32_t n);
+
     // Shows the next step's pictures and gives it its own clipping node.
     void createDrawNode();
     // Fetches the next stroke and starts it; begins the next step at a step's

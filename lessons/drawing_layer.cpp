@@ -56,6 +56,18 @@ std::string DrawingLayer::thumbnailPath(const std::string& lessonPath, int32_t n
     return cut(lessonPath, 0, 12) + "/drawing" + cut(lessonPath, 12, 4) + "/" + std::to_string(n) + ".png";
 }
 
+std::vector<std::string> DrawingLayer::picturesToOpen(const std::string& lessonPath) {
+    std::vector<std::string> pictures = {kWindowPicture};
+    auto* files = eng::FileUtils::getInstance();
+    for (int32_t n = 1;; ++n) {
+        std::string thumbnail = thumbnailPath(lessonPath, n);
+        if (!files->isFileExist(thumbnail)) break;
+        pictures.push_back(std::move(thumbnail));
+    }
+    pictures.push_back(lessonPath + "/1.png");
+    return pictures;
+}
+
 std::string DrawingLayer::stepPicture(int32_t n) const {
     return lessonPath + "/" + std::to_string(n) + ".png";
 }

@@ -41,6 +41,9 @@ public:
     void onTouchEnded(eng::Touch* touch) {}
     void onTouchCancelled(eng::Touch* touch) {}
 
+    // The pictures the layer shows as soon as it is built: the window, the
+    // thumbnails and the first step.
+    static std::vector<std::string> picturesToOpen(const std::string& lessonPath);
     // The thumbnail of step n: iearnDrawing/3/2 -> iearnDrawing/drawing/3/2/n.png.
     static std::string thumbnailPath(const std::string& lessonPath, int32_t n);
 

@@ -5,6 +5,7 @@
 #include "catalogue/select_scene_2.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/base/log.h"
+#include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
 #include "shell/furniture.h"
@@ -36,6 +37,16 @@ eng::RefPtr<eng::Scene> IearnDrawingScene::createScene(int32_t categoryNumber, c
     if (!layer->init()) return nullptr;
     scene->addChild(layer);
     return scene;
+}
+
+std::vector<std::string> IearnDrawingScene::picturesToOpen(const std::string& lessonPath) {
+    std::vector<std::string> pictures = eng::sceneFilePictures(kSceneFile);
+    for (auto* part : {&DemonstrationLayer::picturesToOpen, &DrawingLayer::picturesToOpen}) {
+        std::vector<std::string> more = part(lessonPath);
+        pictures.insert(pictures.end(), more.begin(), more.end());
+    }
+    pictures.push_back(kCloudPicture);
+    return pictures;
 }
 
 bool IearnDrawingScene::init() {
@@ -75,7 +86,14 @@ bool IearnDrawingScene::load() {
 
     placeBackground(rootNode.get());
     createCloud();
+    // The colouring scene is one button away: its pictures are read from the
+    // first frame on, not in the frame that opens it.
+    scheduleOnce([this](float) { readColouringAhead(); }, 0, "readColouringAhead");
     return true;
+}
+
+void IearnDrawingScene::readColouringAhead() {
+    eng::TextureCache::getInstance()->prefetch(ColourAndFreeDrawingScene::picturesToOpen(lessonPath));
 }
 
 void IearnDrawingScene::createCloud() {
@@ -102,6 +120,7 @@ void IearnDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase)
 }
 
 void IearnDrawingScene::showTracing() {
+    readColouringAhead();  // tracing ends in the colouring scene
     if (tracing) tracing->setPositionX(kOnScreenX);
     if (demonstration) demonstration->setPositionX(kOffScreenX);
     calmDrawingButton(rootNode.get());

@@ -6,6 +6,7 @@
 // all the time; the one shown is at x = 0, the other at x = 1136.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/scene/scene.h"
 #include "engine/ui/widget.h"
@@ -18,6 +19,9 @@ public:
     static eng::RefPtr<eng::Scene> createScene(int32_t categoryNumber, const std::string& lessonPath);
 
     bool init() override;
+    // The pictures the hub shows as soon as it opens, for whoever leads to it
+    // to read ahead (the lesson list).
+    static std::vector<std::string> picturesToOpen(const std::string& lessonPath);
     // Builds the content (once, while the layer is built).
     bool load();
     // One drifting cloud under rootNode; each makes the next.
@@ -32,6 +36,7 @@ public:
     DrawingLayer* tracing = nullptr;              // held by rootNode
 
 private:
+    void readColouringAhead();
     void showTracing();
     void restartDemonstration();
 };

@@ -1,5 +1,6 @@
 #include "engine/io/texture_cache.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,6 +25,8 @@ uint64_t& generation() {
     static uint64_t g = 0;
     return g;
 }
+
+size_t pixelBytes(const Texture2D& t) { return t.getImage().pixels.size(); }
 }  // namespace
 
 // Threads: the worker only ever sees paths and Images (plain values). Textures
@@ -33,7 +36,7 @@ struct TextureCache::Impl {
     using Completion = std::function<void(Texture2D*)>;
 
     // One decode of one file; every request for that file while it is in
-    // flight joins it.
+    // flight joins it. A job without completions is a read-ahead.
     struct Job {
         std::string fullPath;
         std::string requested;  // the name as asked for, for log lines
@@ -42,10 +45,18 @@ struct TextureCache::Impl {
         bool ok = false;
         Image image;
         std::string error;
+        bool readAhead() const { return completions.empty(); }
+    };
+
+    struct Entry {
+        RefPtr<Texture2D> texture;
+        uint64_t lastUse = 0;
     };
 
     // Main thread only.
-    std::map<std::string, RefPtr<Texture2D>> textures;
+    std::map<std::string, Entry> textures;
+    uint64_t useClock = 0;
+    size_t bytes = 0, peakBytes = 0, budget = kDefaultBudget, decodedOnDemand = 0;
 
     std::mutex mutex;
     std::condition_variable wake;  // worker: a job is queued or stopping
@@ -92,8 +103,17 @@ struct TextureCache::Impl {
         }
     }
 
+    // Caller holds the lock.
+    void enqueue(std::shared_ptr<Job> job) {
+        queue.push_back(std::move(job));
+#if DS_THREADS
+        if (!worker.joinable()) worker = std::thread([this] { run(); });
+        wake.notify_one();
+#endif
+    }
+
 #if !DS_THREADS
-    void decodeQueued();
+    void decodeQueued(bool allReadAheads);
 #endif
 
     // Caller holds the lock.
@@ -115,6 +135,66 @@ struct TextureCache::Impl {
         job->done = true;
         job->ok = ok;
         finished.push_back(std::move(job));
+    }
+
+    // Main thread. The picture is about to be decoded here: a queued job for
+    // it leaves the queue (its completions, if any, are delivered with the
+    // cached picture), so the worker does not decode it a second time.
+    void takeQueued(const std::string& fullPath) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if ((*it)->fullPath != fullPath) continue;
+            std::shared_ptr<Job> job = *it;
+            queue.erase(it);
+            if (!job->readAhead()) {
+                job->done = true;
+                finished.push_back(std::move(job));
+            }
+            if (queue.empty() && !decoding) idle.notify_all();
+            return;
+        }
+    }
+
+    Texture2D* touch(Entry& e) {
+        e.lastUse = ++useClock;
+        return e.texture.get();
+    }
+
+    // Drops least recently used pictures nobody else holds until `incoming`
+    // more bytes fit the budget (or nothing more can go). False when they
+    // still do not fit.
+    bool makeRoom(size_t incoming) {
+        if (bytes + incoming <= budget) return true;
+        std::vector<std::map<std::string, Entry>::iterator> idleOnes;
+        for (auto it = textures.begin(); it != textures.end(); ++it)
+            if (it->second.texture->getReferenceCount() == 1) idleOnes.push_back(it);
+        std::sort(idleOnes.begin(), idleOnes.end(),
+                  [](const auto& a, const auto& b) { return a->second.lastUse < b->second.lastUse; });
+        for (auto it : idleOnes) {
+            if (bytes + incoming <= budget) break;
+            bytes -= pixelBytes(*it->second.texture);
+            textures.erase(it);
+        }
+        return bytes + incoming <= budget;
+    }
+
+    // A picture asked for always goes in; a read-ahead only when it fits.
+    Texture2D* insert(const std::string& fullPath, RefPtr<Texture2D> tex, bool required) {
+        const size_t size = pixelBytes(*tex);
+        if (!makeRoom(size) && !required) return nullptr;
+        bytes += size;
+        peakBytes = std::max(peakBytes, bytes);
+        Entry& e = textures[fullPath];
+        e.texture = std::move(tex);
+        return touch(e);
+    }
+
+    bool erase(const std::string& fullPath) {
+        auto it = textures.find(fullPath);
+        if (it == textures.end()) return false;
+        bytes -= pixelBytes(*it->second.texture);
+        textures.erase(it);
+        return true;
     }
 };
 
@@ -141,16 +221,18 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& filename) {
         return nullptr;
     }
     auto it = impl_->textures.find(full);
-    if (it != impl_->textures.end()) return it->second;
+    if (it != impl_->textures.end()) return impl_->touch(it->second);
+    // Not ready: decoded here and now, whatever the worker is doing, so what
+    // the caller gets never depends on timing.
+    impl_->takeQueued(full);
+    ++impl_->decodedOnDemand;
     Image image;
     std::string error;
     if (!codec::loadFile(full, image, &error)) {
         logError(kTag, "cannot load picture '%s': %s", full.c_str(), error.c_str());
         return nullptr;
     }
-    RefPtr<Texture2D> tex = makeRef<Texture2D>(std::move(image), full);
-    impl_->textures[full] = tex;
-    return tex;
+    return impl_->insert(full, makeRef<Texture2D>(std::move(image), full), true);
 }
 
 void TextureCache::addImageAsync(const std::string& filename, std::function<void(Texture2D*)> completion) {
@@ -166,28 +248,48 @@ void TextureCache::addImageAsync(const std::string& filename, std::function<void
         return;
     }
     if (auto job = impl_->inFlight(full)) {
-        job->completions.push_back(std::move(completion));
+        job->completions.push_back(std::move(completion));  // a read-ahead becomes a request
+        if (job->requested.empty()) job->requested = filename;
         return;
     }
     auto job = std::make_shared<Impl::Job>();
     job->fullPath = full;
     job->requested = filename;
     job->completions.push_back(std::move(completion));
-    impl_->queue.push_back(std::move(job));
-#if DS_THREADS
-    if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
-    impl_->wake.notify_one();
-#endif
+    impl_->enqueue(std::move(job));
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& filenames) {
+    FileUtils* files = FileUtils::getInstance();
+    for (const std::string& name : filenames) {
+        const std::string full = files->fullPathForFilename(name);
+        if (full.empty() || impl_->textures.count(full)) continue;
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->inFlight(full)) continue;
+        bool delivered = false;  // decoded, waiting for the next tick
+        for (const auto& j : impl_->finished) delivered |= j->fullPath == full;
+        if (delivered) continue;
+        auto job = std::make_shared<Impl::Job>();
+        job->fullPath = full;
+        impl_->enqueue(std::move(job));
+    }
 }
 
 #if !DS_THREADS
 // Without threads (the web build) the queued pictures are decoded here, on
 // the main thread, at the tick after the request: the requests and their
-// completions keep the order and timing the worker gives them.
-void TextureCache::Impl::decodeQueued() {
-    while (!queue.empty()) {
-        std::shared_ptr<Job> job = queue.front();
-        queue.pop_front();
+// completions keep the order and timing the worker gives them. Read-aheads
+// are decoded one a tick, so that they never stall a frame much.
+void TextureCache::Impl::decodeQueued(bool allReadAheads) {
+    bool readAheadDone = false;
+    for (auto it = queue.begin(); it != queue.end();) {
+        std::shared_ptr<Job> job = *it;
+        if (job->readAhead() && readAheadDone && !allReadAheads) {
+            ++it;
+            continue;
+        }
+        readAheadDone |= job->readAhead();
+        it = queue.erase(it);
         job->ok = codec::loadFile(job->fullPath, job->image, &job->error);
         job->done = true;
         finished.push_back(std::move(job));
@@ -197,7 +299,7 @@ void TextureCache::Impl::decodeQueued() {
 
 void TextureCache::processCompletions() {
 #if !DS_THREADS
-    impl_->decodeQueued();
+    impl_->decodeQueued(false);
 #endif
     if (holdCompletions_) return;
     const uint64_t gen = generation();
@@ -211,11 +313,11 @@ void TextureCache::processCompletions() {
         if (job->fullPath.empty()) {
             logError(kTag, "cannot load picture '%s': file not found", job->requested.c_str());
         } else if (auto it = impl_->textures.find(job->fullPath); it != impl_->textures.end()) {
-            tex = it->second;  // cached meanwhile (or before the request)
+            tex = impl_->touch(it->second);  // cached meanwhile (or before the request)
         } else if (job->ok && !job->image.empty()) {
-            tex = makeRef<Texture2D>(std::move(job->image), job->fullPath);
-            impl_->textures[job->fullPath] = tex;
-        } else {
+            tex = impl_->insert(job->fullPath, makeRef<Texture2D>(std::move(job->image), job->fullPath),
+                                !job->readAhead());
+        } else if (!job->readAhead()) {
             logError(kTag, "cannot load picture '%s': %s", job->fullPath.c_str(),
                      job->error.empty() ? "not in the cache" : job->error.c_str());
         }
@@ -228,27 +330,55 @@ void TextureCache::processCompletions() {
 
 Texture2D* TextureCache::getTextureForKey(const std::string& filename) const {
     auto it = impl_->textures.find(filename);
-    if (it != impl_->textures.end()) return it->second.get();
+    if (it != impl_->textures.end()) return impl_->touch(it->second);
     std::string full = FileUtils::getInstance()->fullPathForFilename(filename);
     if (full.empty()) return nullptr;
     it = impl_->textures.find(full);
-    return it == impl_->textures.end() ? nullptr : it->second.get();
+    return it == impl_->textures.end() ? nullptr : impl_->touch(it->second);
 }
 
 void TextureCache::removeTextureForKey(const std::string& filename) {
-    if (impl_->textures.erase(filename)) return;
+    if (impl_->erase(filename)) return;
     std::string full = FileUtils::getInstance()->fullPathForFilename(filename);
-    if (!full.empty()) impl_->textures.erase(full);
+    if (!full.empty()) impl_->erase(full);
 }
 
-void TextureCache::removeAllTextures() { impl_->textures.clear(); }
+void TextureCache::removeAllTextures() {
+    impl_->textures.clear();
+    impl_->bytes = 0;
+}
 
 void TextureCache::waitForBackgroundLoads() {
 #if !DS_THREADS
-    impl_->decodeQueued();
+    impl_->decodeQueued(true);
 #endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->decoding; });
+}
+
+bool TextureCache::waitForBackgroundLoads(std::chrono::microseconds limit) {
+#if !DS_THREADS
+    impl_->decodeQueued(true);
+#endif
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    return impl_->idle.wait_for(lock, limit, [&] { return impl_->queue.empty() && !impl_->decoding; });
+}
+
+bool TextureCache::hasBackgroundLoads() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return !impl_->queue.empty() || impl_->decoding;
+}
+
+void TextureCache::setBudget(size_t bytes) {
+    impl_->budget = bytes;
+    impl_->makeRoom(0);
+}
+
+TextureCacheStats TextureCache::getStats() const {
+    size_t inUse = 0;
+    for (const auto& [path, e] : impl_->textures)
+        if (e.texture->getReferenceCount() > 1) inUse += pixelBytes(*e.texture);
+    return {impl_->bytes, impl_->peakBytes, impl_->budget, impl_->textures.size(), inUse, impl_->decodedOnDemand};
 }
 
 }  // namespace eng

@@ -292,6 +292,42 @@ RefPtr<Node> loadSceneFile(const std::string& path) {
     return loadSceneFromString(*text, path);
 }
 
+std::vector<std::string> sceneFilePictures(const std::string& path) {
+    std::vector<std::string> pictures;
+    std::string text;
+    {
+        const std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+        std::vector<uint8_t> bytes;
+        if (full.empty() || !FileUtils::getInstance()->readFile(full, bytes, nullptr)) return pictures;
+        text.assign(bytes.begin(), bytes.end());
+    }
+    json doc;
+    std::string err;
+    if (!studio_json::parse(text, doc, err) || !doc.is_object() || !doc.contains("root")) return pictures;
+    // The keys that name pictures, whatever kind of node holds them.
+    static const std::set<std::string> kPictureKeys = {"picture", "normal",   "pressed", "disabled",
+                                                       "bar",     "progress", "thumb",   "thumbPressed"};
+    std::set<std::string> seen;
+    // Depth first in tree order, without recursion (a hostile file may nest deeply).
+    std::vector<const json*> stack = {&doc["root"]};
+    while (!stack.empty()) {
+        const json* j = stack.back();
+        stack.pop_back();
+        if (!j->is_object()) continue;
+        for (const std::string& key : kPictureKeys) {
+            if (!j->contains(key)) continue;
+            PictureRef ref;
+            if (studio_json::readPicture((*j)[key], ref, err) && !ref.fromSpriteFrame && seen.insert(ref.name).second)
+                pictures.push_back(ref.name);
+        }
+        if (j->contains("children") && (*j)["children"].is_array()) {
+            const json& kids = (*j)["children"];
+            for (size_t i = kids.size(); i-- > 0;) stack.push_back(&kids[i]);
+        }
+    }
+    return pictures;
+}
+
 Node* findNodeByName(Node* root, const std::string& name) {
     if (!root) return nullptr;
     if (root->getName() == name) return root;

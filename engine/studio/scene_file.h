@@ -3,6 +3,7 @@
 // file or node is logged (naming the file and the node) and never crashes;
 // whatever could be built is kept.
 #include <string>
+#include <vector>
 
 #include "engine/scene/node.h"
 
@@ -13,6 +14,12 @@ namespace eng {
 RefPtr<Node> loadSceneFile(const std::string& path);
 // The same from text already in memory; sourceName names it in log lines.
 RefPtr<Node> loadSceneFromString(const std::string& json, const std::string& sourceName);
+
+// The picture files the file's nodes name (sprite pictures, button and slider
+// states), in tree order, each once; sprite-sheet frames are not files and
+// are left out. Silent: a missing or broken file gives an empty list (its
+// loading logs). For reading the pictures ahead of the scene.
+std::vector<std::string> sceneFilePictures(const std::string& path);
 
 // Depth-first search (the node itself first, then children in order) for a
 // node with this name anywhere below root; null when there is none.

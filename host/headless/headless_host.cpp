@@ -68,6 +68,17 @@ private:
         const Clock::time_point end = Clock::now();
         frameStarted_ = false;
         eng::AudioEngine::getInstance()->update(float(kScriptFrameSeconds));
+        // Pictures read ahead are decoded in a real frame's idle time: while
+        // some are on their way, a frame lasts its 1/60 s of wall time and
+        // gives them the rest (on one core they would get nothing else).
+        eng::TextureCache* cache = eng::TextureCache::getInstance();
+        if (cache->hasBackgroundLoads()) {
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(kScriptFrameSeconds));
+            const auto left = frameStart_ + period - Clock::now();
+            if (left > Clock::duration::zero())
+                cache->waitForBackgroundLoads(std::chrono::duration_cast<std::chrono::microseconds>(left));
+        }
         // A stopped loop draws nothing: no frame to report.
         if (frameTimes_ && drawn) {
             const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();

@@ -213,4 +213,104 @@ TEST_F(TextureCacheTest, CompletionThatResetsTheCacheStopsTheDeliveryRound) {
     EXPECT_EQ(calls, 1);
 }
 
+// Budget: before a picture comes in, the least recently used pictures nobody
+// else holds go; a held picture never does, even past the budget.
+TEST_F(TextureCacheTest, BudgetDropsTheLeastRecentlyUsedPicturesNobodyHolds) {
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) picture(name, 10, 10);  // 400 bytes each
+    cache()->setBudget(1200);
+    auto held = [&](const char* name) { return cache()->getTextureForKey(name) != nullptr; };
+    cache()->addImage("a.png");
+    cache()->addImage("b.png");
+    cache()->addImage("c.png");
+    EXPECT_EQ(cache()->getStats().bytes, 1200u);
+    ASSERT_TRUE(held("a.png"));  // a used again: b is now the least recent
+    cache()->addImage("d.png");
+    EXPECT_FALSE(held("b.png"));
+    EXPECT_TRUE(held("a.png") && held("c.png") && held("d.png"));
+    EXPECT_EQ(cache()->getStats().count, 3u);
+
+    // All three in use: the fourth goes in over the budget, nothing is dropped.
+    RefPtr<Texture2D> ha = cache()->addImage("a.png"), hc = cache()->addImage("c.png"),
+                      hd = cache()->addImage("d.png");
+    RefPtr<Texture2D> hb = cache()->addImage("b.png");
+    ASSERT_TRUE(hb);
+    EXPECT_EQ(cache()->getStats().bytes, 1600u);
+    EXPECT_EQ(cache()->getStats().peakBytes, 1600u);
+
+    // Let go of a, c, d (b is still held): e needs two of them to go, oldest first.
+    ha.reset(), hc.reset(), hd.reset();
+    cache()->addImage("e.png");
+    const eng::TextureCacheStats st = cache()->getStats();
+    EXPECT_EQ(st.bytes, 1200u);
+    EXPECT_EQ(st.count, 3u);
+    EXPECT_TRUE(held("b.png") && held("d.png") && held("e.png"));
+    EXPECT_EQ(hb->getPixelsWide(), 10);
+
+    cache()->removeTextureForKey("e.png");
+    EXPECT_EQ(cache()->getStats().bytes, 800u);
+    cache()->setBudget(0);  // what nobody holds goes at once
+    EXPECT_EQ(cache()->getStats().bytes, 400u) << "b is held";
+    cache()->removeAllTextures();
+    EXPECT_EQ(cache()->getStats().bytes, 0u);
+    EXPECT_EQ(cache()->getStats().peakBytes, 1600u);
+}
+
+// Read-ahead: decoded in the background, found by addImage without decoding
+// again; silent for missing and broken files (their real request logs).
+TEST_F(TextureCacheTest, ReadAheadIsFoundReadyAndSilent) {
+    picture("a.png", 6, 4);
+    picture("b.png", 3, 3);
+    tmp.write("res/broken.png", "junk");
+    LogCapture log;
+    cache()->prefetch({"a.png", "missing.png", "a.png", "broken.png", "b.png"});
+    deliver();
+    EXPECT_TRUE(log.lines().empty()) << log.dump();
+    EXPECT_EQ(cache()->getStats().count, 2u);
+    RefPtr<Texture2D> a = cache()->addImage("a.png");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->getPixelsWide(), 6);
+    EXPECT_EQ(cache()->getStats().decodedOnDemand, 0u);
+    cache()->prefetch({"a.png", "b.png"});  // cached: nothing to do
+    EXPECT_FALSE(cache()->hasBackgroundLoads());
+    EXPECT_FALSE(cache()->addImage("broken.png"));
+    EXPECT_EQ(cache()->getStats().decodedOnDemand, 1u);
+    EXPECT_NE(log.dump().find("broken.png"), std::string::npos) << "the real request logs";
+}
+
+// A picture asked for while its read-ahead is still queued or decoding is
+// decoded at once: the same picture, whatever the worker's timing; a request
+// that joins a read-ahead gets its completion.
+TEST_F(TextureCacheTest, APictureNeededBeforeItsReadAheadIsDecodedAtOnce) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 24; ++i) {
+        names.push_back("p" + std::to_string(i) + ".png");
+        picture(names.back(), 40 + i, 30);
+    }
+    cache()->prefetch(names);
+    Texture2D* joined = nullptr;
+    cache()->addImageAsync(names[20], [&](Texture2D* t) { joined = t; });
+    RefPtr<Texture2D> last = cache()->addImage(names.back());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->getPixelsWide(), 40 + 23);
+    EXPECT_EQ(last->getImage().at(1, 0).g, 40);
+    deliver();
+    EXPECT_EQ(cache()->getTextureForKey(names.back()), last.get()) << "the worker's copy did not replace it";
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->getPixelsWide(), 60);
+    EXPECT_EQ(cache()->getStats().count, names.size());
+}
+
+// A read-ahead never pushes the cache over its budget; a request always gets in.
+TEST_F(TextureCacheTest, ReadAheadThatDoesNotFitIsDropped) {
+    picture("a.png", 10, 10);
+    picture("b.png", 10, 10);
+    cache()->setBudget(400);
+    RefPtr<Texture2D> a = cache()->addImage("a.png");
+    cache()->prefetch({"b.png"});
+    deliver();
+    EXPECT_EQ(cache()->getTextureForKey("b.png"), nullptr);
+    EXPECT_TRUE(cache()->addImage("b.png"));
+    EXPECT_EQ(cache()->getStats().bytes, 800u);
+}
+
 }  // namespace

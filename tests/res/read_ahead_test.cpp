@@ -1,0 +1,75 @@
+// Reading ahead over the real lessons: what a scene reads ahead for the next
+// one is everything that one shows when it opens (a list that drifted from
+// what the scene loads would bring back the stalled frame), and the texture
+// cache keeps to its budget when every lesson is opened in turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "colouring/colour_and_free_drawing_scene.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/texture_cache.h"
+#include "engine/scene/director.h"
+#include "lessons/iearn_drawing_scene.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+using eng::TextureCache;
+
+class ReadAheadTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        eng::FileUtils::getInstance()->addSearchPath(std::string(DS_SOURCE_DIR) + "/res");
+    }
+    static TextureCache* cache() { return TextureCache::getInstance(); }
+    static size_t onDemand() { return cache()->getStats().decodedOnDemand; }
+
+    // Reads ahead, lets the worker finish, delivers: as the frames before the
+    // scene opens would.
+    static void readAhead(const std::vector<std::string>& pictures) {
+        cache()->prefetch(pictures);
+        cache()->waitForBackgroundLoads();
+        cache()->processCompletions();
+    }
+    // The scene replaces the running one, and runs one frame.
+    static void open(const eng::RefPtr<eng::Scene>& scene) {
+        ASSERT_TRUE(scene);
+        eng::Director::getInstance()->replaceScene(scene);
+        eng::Director::getInstance()->tick(1.0f / 60);
+    }
+};
+
+TEST_F(ReadAheadTest, EveryLessonsHubAndColouringSceneFindTheirPicturesReadAndTheCacheKeepsItsBudget) {
+    runScene();
+    size_t lessons = 0, inUsePeak = 0;
+    for (int c = 1; c <= 6; ++c)
+        for (int l = 1; l <= 6; ++l) {
+            const std::string lesson = "iearnDrawing/" + std::to_string(c) + "/" + std::to_string(l);
+            SCOPED_TRACE(lesson);
+            readAhead(IearnDrawingScene::picturesToOpen(lesson));
+            size_t before = onDemand();
+            open(IearnDrawingScene::createScene(c, lesson));
+            EXPECT_EQ(onDemand(), before) << "the hub decoded a picture it was not given to read ahead";
+
+            readAhead(ColourAndFreeDrawingScene::picturesToOpen(lesson));
+            before = onDemand();
+            open(ColourAndFreeDrawingScene::createScene("ColourScene", lesson));
+            EXPECT_EQ(onDemand(), before) << "the colouring scene decoded a picture it was not given to read ahead";
+            inUsePeak = std::max(inUsePeak, cache()->getStats().inUseBytes);
+            ++lessons;
+        }
+    EXPECT_EQ(lessons, 36u);
+    const eng::TextureCacheStats st = cache()->getStats();
+    EXPECT_LE(st.peakBytes, st.budget);
+    std::printf("texture cache over 36 lessons (hub and colouring scene each): peak %.1f MB, budget %.1f MB, "
+                "%zu pictures held at the end (%.1f MB); pictures in use by the scenes at most %.1f MB\n",
+                st.peakBytes / 1048576.0, st.budget / 1048576.0, st.count, st.bytes / 1048576.0,
+                inUsePeak / 1048576.0);
+    RecordProperty("peakBytes", std::to_string(st.peakBytes));
+}
+
+}  // namespace
