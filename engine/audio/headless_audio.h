@@ -4,7 +4,8 @@
 // effect finishes once its real duration has passed, read from the file's
 // header (WAV) or by counting its frames (MP3). When the duration cannot be
 // read, a non-looping effect counts as finished at once; a looping one plays
-// until it is stopped.
+// until it is stopped. A damaged WAV plays nothing and is logged once.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,10 +66,19 @@ public:
     const std::vector<std::string>& preloaded() const { return preloaded_; }
     void clearHistory();
 
-    // Length of a WAV or MP3 file in seconds; < 0 when it cannot be read.
+    // Length of a WAV or MP3 file in seconds; < 0 when it cannot be read. A
+    // damaged WAV (its chunks break the file's own structure) logs one line.
     static double readDurationSeconds(const std::string& fullPath);
+    // The same for bytes in memory; `damage` gets why a damaged WAV is
+    // damaged ("" otherwise). Every read is bounded by `size`.
+    static double soundLengthSeconds(const uint8_t* data, size_t size, std::string* damage = nullptr);
 
 private:
+    static constexpr double kDamaged = -2;
+    // True with the length (< 0: unknown) unless the file is damaged (logged).
+    static bool lengthOf(const std::string& fullPath, double& seconds);
+    // The file's length, read once; kDamaged for a damaged file.
+    double cachedLength(const std::string& fullPath);
     Effect* find(unsigned id);
     Music music_;
     std::vector<Effect> effects_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/base/log.h"
+
 namespace eng {
 
 namespace {
@@ -25,37 +27,48 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // RIFF/WAVE: the data chunk's byte count over the format's bytes per second.
-double wavDuration(const std::vector<uint8_t>& d) {
-    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0)
-        return -1;
-    uint32_t byteRate = 0;
-    size_t pos = 12;
-    while (pos + 8 <= d.size()) {
-        uint32_t size = le32(&d[pos + 4]);
-        if (std::memcmp(&d[pos], "fmt ", 4) == 0 && pos + 8 + 12 <= d.size()) {
-            byteRate = le32(&d[pos + 8 + 8]);
+// Every field is read only after checking that the chunk holds it and the
+// file holds the chunk's part read; chunk positions are 64-bit, so a size
+// near 4 GB moves past the end instead of wrapping back to the start.
+// `damage` is set for a RIFF/WAVE file that breaks its own structure.
+double wavDuration(const uint8_t* d, size_t n, std::string& damage) {
+    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return -1;
+    // The fmt fields used: channels (2), sample rate (4), byte rate (4), block size (2).
+    constexpr uint64_t kFmtUsed = 14;
+    uint64_t byteRate = 0;
+    uint64_t pos = 12;
+    while (pos + 8 <= n) {
+        const uint32_t size = le32(d + pos + 4);
+        const uint64_t body = pos + 8;
+        if (std::memcmp(d + pos, "fmt ", 4) == 0) {
+            if (size < kFmtUsed || body + kFmtUsed > n) {
+                damage = "its \"fmt \" chunk is cut short";
+                return -1;
+            }
+            byteRate = le32(d + body + 8);
             if (byteRate == 0) {
                 // Some writers leave it empty; rebuild it from the block layout.
-                uint32_t rate = le32(&d[pos + 8 + 4]);
-                uint16_t block = le16(&d[pos + 8 + 12]);
-                byteRate = rate * block;
+                byteRate = uint64_t(le32(d + body + 4)) * le16(d + body + 12);
             }
-        } else if (std::memcmp(&d[pos], "data", 4) == 0) {
-            if (byteRate == 0) return -1;
+        } else if (std::memcmp(d + pos, "data", 4) == 0) {
+            if (byteRate == 0) {
+                damage = "no usable \"fmt \" chunk comes before its data";
+                return -1;
+            }
             // A streamed file may claim more data than it holds.
-            uint64_t have = d.size() - (pos + 8);
-            uint64_t bytes = std::min<uint64_t>(size, have);
+            const uint64_t bytes = std::min<uint64_t>(size, n - body);
             return double(bytes) / double(byteRate);
         }
-        pos += 8 + size + (size & 1);
+        pos = body + uint64_t(size) + (size & 1);
     }
+    damage = "it ends before a \"data\" chunk";
     return -1;
 }
 
 // MPEG audio: the sum of the frames' sample counts over the sample rate.
-double mp3Duration(const std::vector<uint8_t>& d) {
+double mp3Duration(const uint8_t* d, size_t n) {
     size_t pos = 0;
-    if (d.size() >= 10 && std::memcmp(d.data(), "ID3", 3) == 0) {
+    if (n >= 10 && std::memcmp(d, "ID3", 3) == 0) {
         size_t tag = (size_t(d[6] & 0x7f) << 21) | (size_t(d[7] & 0x7f) << 14) | (size_t(d[8] & 0x7f) << 7) |
                      size_t(d[9] & 0x7f);
         pos = 10 + tag + ((d[5] & 0x10) ? 10 : 0);
@@ -72,8 +85,8 @@ double mp3Duration(const std::vector<uint8_t>& d) {
     static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
     double seconds = 0;
     int frames = 0;
-    while (pos + 4 <= d.size()) {
-        const uint8_t* h = &d[pos];
+    while (pos + 4 <= n) {
+        const uint8_t* h = d + pos;
         if (h[0] != 0xff || (h[1] & 0xe0) != 0xe0) {
             ++pos;  // not a frame header: look further (junk between frames)
             continue;
@@ -111,13 +124,27 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 
 }  // namespace
 
+double HeadlessAudioBackend::soundLengthSeconds(const uint8_t* data, size_t size, std::string* damage) {
+    std::string why;
+    const double w = wavDuration(data, size, why);
+    if (damage) *damage = why;
+    if (w >= 0 || !why.empty()) return w;
+    return mp3Duration(data, size);
+}
+
 double HeadlessAudioBackend::readDurationSeconds(const std::string& fullPath) {
+    double seconds = 0;
+    return lengthOf(fullPath, seconds) ? seconds : -1;
+}
+
+bool HeadlessAudioBackend::lengthOf(const std::string& fullPath, double& seconds) {
     // Sounds of this game are short; a huge file is not worth reading whole.
     std::vector<uint8_t> d = readFile(fullPath, size_t(64) << 20);
-    if (d.empty()) return -1;
-    double w = wavDuration(d);
-    if (w >= 0) return w;
-    return mp3Duration(d);
+    std::string damage;
+    seconds = d.empty() ? -1 : soundLengthSeconds(d.data(), d.size(), &damage);
+    if (damage.empty()) return true;
+    logError("audio", "sound \"%s\" is damaged (%s): it plays nothing", fullPath.c_str(), damage.c_str());
+    return false;
 }
 
 // --- music ---
@@ -147,8 +174,16 @@ void HeadlessAudioBackend::setMusicVolume(float volume) { music_.volume = volume
 
 // --- effects ---
 
+double HeadlessAudioBackend::cachedLength(const std::string& fullPath) {
+    auto it = durations_.find(fullPath);
+    if (it != durations_.end()) return it->second;
+    // Read once per file, so a damaged one is said once.
+    double seconds = 0;
+    return durations_[fullPath] = lengthOf(fullPath, seconds) ? seconds : kDamaged;
+}
+
 bool HeadlessAudioBackend::preloadEffect(const std::string& fullPath) {
-    if (!durations_.count(fullPath)) durations_[fullPath] = readDurationSeconds(fullPath);
+    cachedLength(fullPath);
     preloaded_.push_back(fullPath);
     return true;
 }
@@ -165,8 +200,7 @@ void HeadlessAudioBackend::unloadEffect(const std::string& fullPath) {
 
 bool HeadlessAudioBackend::playEffect(unsigned id, const std::string& fullPath, bool loop, float pitch, float pan,
                                       float volume) {
-    auto it = durations_.find(fullPath);
-    double duration = it != durations_.end() ? it->second : (durations_[fullPath] = readDurationSeconds(fullPath));
+    const double duration = cachedLength(fullPath);
     Effect e;
     e.id = id;
     e.path = fullPath;
@@ -174,9 +208,10 @@ bool HeadlessAudioBackend::playEffect(unsigned id, const std::string& fullPath, 
     e.pitch = pitch;
     e.pan = pan;
     e.volume = volume;
-    e.durationSeconds = duration;
-    // Without a known length a one-shot sound is taken as over at once.
-    if (!loop && duration <= 0) e.active = false;
+    e.durationSeconds = duration < 0 ? -1 : duration;
+    // Without a known length a one-shot sound is taken as over at once; a
+    // damaged file plays nothing, looped or not.
+    if ((!loop && duration <= 0) || duration == kDamaged) e.active = false;
     effects_.push_back(e);
     return true;
 }

@@ -147,6 +147,72 @@ TEST_F(AudioTest, MissingFilesPlayNothingAndAreLogged) {
     EXPECT_FALSE(audio->isEffectActive(0));
 }
 
+// Little-endian bytes of a RIFF file built chunk by chunk.
+struct Riff {
+    std::vector<uint8_t> d;
+    Riff& tag(const char* t) {
+        d.insert(d.end(), t, t + 4);
+        return *this;
+    }
+    Riff& u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i)));
+        return *this;
+    }
+    Riff& u16(uint16_t v) { return u32(v).cut(2); }
+    Riff& cut(size_t n) {
+        d.resize(d.size() - n);
+        return *this;
+    }
+};
+
+// Damaged WAV files are bounded in every read and end in one line: a chunk
+// size near 4 GB once wrapped the next chunk's position back to the start
+// (a hang at the first click), a cut "fmt " chunk was read 2 bytes past the end.
+TEST_F(AudioTest, DamagedWavFilesAreOneLineAndPlayNothing) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* damage;
+    } cases[] = {
+        {"20 bytes, a chunk of 0xFFFFFFF8 bytes", Riff().tag("RIFF").u32(12).tag("WAVE").tag("junk").u32(0xFFFFFFF8).d,
+         "ends before a \"data\" chunk"},
+        {"an odd chunk of 0xFFFFFFFF bytes", Riff().tag("RIFF").u32(12).tag("WAVE").tag("LIST").u32(0xFFFFFFFF).tag("data").d,
+         "ends before a \"data\" chunk"},
+        {"32 bytes, the fmt chunk cut", Riff().tag("RIFF").u32(24).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(2).u32(22050).u16(0).d,
+         "\"fmt \" chunk is cut short"},
+        {"a fmt chunk too small for its fields",
+         Riff().tag("RIFF").u32(40).tag("WAVE").tag("fmt ").u32(8).u16(1).u16(2).u32(22050).tag("data").u32(4).u32(0).d,
+         "\"fmt \" chunk is cut short"},
+        {"data before any fmt", Riff().tag("RIFF").u32(20).tag("WAVE").tag("data").u32(4).u32(0).d, "no usable \"fmt \""},
+        {"only the RIFF header", Riff().tag("RIFF").u32(4).tag("WAVE").d, "ends before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damage;
+        EXPECT_LT(HeadlessAudioBackend::soundLengthSeconds(c.bytes.data(), c.bytes.size(), &damage), 0);
+        EXPECT_NE(damage.find(c.damage), std::string::npos) << damage;
+
+        // Through the player: one line naming the file, nothing plays, not
+        // even as a loop, and the next sounds still do.
+        const std::string name = std::string("sounds/damaged-") + std::to_string(&c - cases) + ".wav";
+        assets.write(name, c.bytes);
+        logs.clear();
+        const unsigned once = audio->playEffect(name);
+        const unsigned looped = audio->playEffect(name, true);
+        EXPECT_FALSE(audio->isEffectActive(once));
+        EXPECT_FALSE(audio->isEffectActive(looped));
+        EXPECT_EQ(logs.count({name, "is damaged", c.damage, "plays nothing"}), 1u) << logs.dump();
+        EXPECT_EQ(logs.errors().size(), 1u) << logs.dump();
+        EXPECT_TRUE(audio->isEffectActive(audio->playEffect("sounds/half.wav")));
+    }
+    // A sound cut inside its data is not damaged: it is as long as what it holds.
+    std::vector<uint8_t> cut = makeWav(0.5);
+    cut.resize(44 + 22050 * 4 / 10);
+    std::string damage;
+    EXPECT_NEAR(HeadlessAudioBackend::soundLengthSeconds(cut.data(), cut.size(), &damage), 0.1, 1e-3);
+    EXPECT_EQ(damage, "");
+}
+
 TEST_F(AudioTest, ReplacingTheBackendStopsWhatPlayedAndKeepsTheVolumes) {
     audio->setBackgroundMusicVolume(0.3f);
     audio->setEffectsVolume(0.6f);
