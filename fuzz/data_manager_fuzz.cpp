@@ -1,7 +1,8 @@
 // DataManager over any "data.plist" (written to a lesson folder in a scratch
 // folder in /tmp, found through the search path as the game finds it). The
-// loader must keep only sound steps, hand them out in a bounded number of
-// calls, and log a line whenever it keeps less than the file has.
+// loader must keep only sound steps and sensible strokes, hand them out in a
+// bounded number of calls, and log a line whenever it keeps less than the
+// file has.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -48,12 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        std::isfinite(d.angle));
             FUZZ_CHECK(finite(d.startPoint) && finite(d.endPoint) && finite(d.centerPoint));
             for (const auto& p : d.pointVector) FUZZ_CHECK(finite(p));
+            // Nothing a demonstration could stall on or drown in.
+            FUZZ_CHECK(d.time >= 0 && d.time <= 600);
+            FUZZ_CHECK(d.size >= 0 && d.size <= 1000);
+            for (const auto& p : d.pointVector) FUZZ_CHECK(std::fabs(p.x) <= 10000 && std::fabs(p.y) <= 10000);
         }
     }
     for (const auto& pts : dm.collisionSteps) {
-        FUZZ_CHECK(!pts.empty());  // tracing needs a point to touch in every step
         for (const auto& p : pts) FUZZ_CHECK(finite(p));
     }
+    // Step 1 must have a point to touch; a later step without any is done at its first touch.
+    if (!dm.collisionSteps.empty()) FUZZ_CHECK(!dm.collisionSteps.front().empty());
 
     // The demonstration's view: each stroke, a marker per step, then markers.
     const int32_t count = dm.stepCount;
@@ -72,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(dm.steps.empty());
     FUZZ_CHECK(dm.stepCount == count);
     // The tracing's view: one list per step, then empty ones.
-    for (int32_t i = 0; i < count; ++i) FUZZ_CHECK(!dm.getCollisionPointVector().empty());
+    for (int32_t i = 0; i < count; ++i) dm.getCollisionPointVector();
+    FUZZ_CHECK(dm.collisionSteps.empty());
     FUZZ_CHECK(dm.getCollisionPointVector().empty());
     return 0;
 }

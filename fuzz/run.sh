@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang (libFuzzer + address and undefined-
 # behaviour sanitizers) straight from the sources, seeds their corpora from
-# the game's own files, and runs each for a bounded time.
+# the game's own files, and runs each for a bounded time in fork mode: every
+# input batch runs in a fresh child process, so a fault that depends on what
+# ran before in the same process is not hidden, and a crash, a timeout or a
+# memory-limit hit is kept and counted while the run goes on.
 #
 #   fuzz/run.sh                  build, then run every harness (FUZZ_TIME s each)
 #   fuzz/run.sh build            build only
 #   fuzz/run.sh run plist script build, then run the named harnesses
 #   fuzz/run.sh repro NAME FILE  run one harness on one input (with its log lines)
+#   fuzz/run.sh seeds DIR        only write the seed corpora into DIR/NAME/ (the
+#                                tests replay them; needs no clang)
 #
 # Environment: FUZZ_TIME (seconds per harness, default 120), FUZZ_JOBS
-# (harnesses run at once, default: cores - 1), FUZZ_OUT (default
-# build/fuzz/libfuzzer). Crashes land in $FUZZ_OUT/artifacts/NAME/, logs in
+# (harnesses run at once, default: at most 4), FUZZ_FORKS (child processes of
+# each harness, default 1), FUZZ_OUT (default build/fuzz/libfuzzer). Findings
+# (crash-*, timeout-*, oom-*) land in $FUZZ_OUT/artifacts/NAME/, logs in
 # $FUZZ_OUT/logs/NAME.log, the growing corpora in $FUZZ_OUT/corpus/NAME/.
+# A fixed finding goes into fuzz/findings/NAME/, which the tests replay.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="${FUZZ_OUT:-$ROOT/build/fuzz/libfuzzer}"
 TIME="${FUZZ_TIME:-120}"
-JOBS="${FUZZ_JOBS:-$(($(nproc) > 1 ? $(nproc) - 1 : 1))}"
-ALL=(plist file_utils sprite_sheet user_default data_manager scene_file timeline image_codec script particle)
+# The machine is shared: a handful of harnesses at a time.
+JOBS="${FUZZ_JOBS:-$(($(nproc) > 4 ? 4 : ($(nproc) > 1 ? $(nproc) - 1 : 1)))}"
+FORKS="${FUZZ_FORKS:-1}"
+ALL=(plist file_utils sprite_sheet user_default data_manager scene_file timeline image_codec script particle
+     sound_length lesson_play)
 
 need_tools() {
   if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -28,10 +38,9 @@ need_tools() {
   command -v ninja >/dev/null || { echo "fuzz: ninja is needed (apt-get install ninja-build)" >&2; exit 1; }
 }
 
-# Which sources each harness needs beyond the engine archive.
+# Which sources each harness needs beyond the engine and game archives.
 extra_sources() {
   case "$1" in
-    data_manager) echo "lessons/data_manager.cpp" ;;
     script) echo "host/headless/script.cpp" ;;
     *) echo "" ;;
   esac
@@ -44,7 +53,7 @@ write_ninja() {
     echo "cxx = clang++"
     echo "root = $ROOT"
     echo "san = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-    echo "cflags = -std=c++20 -O1 -g -w \$san -I\$root -DDS_SOURCE_DIR=\\\"\$root\\\""
+    echo "cflags = -std=c++20 -O1 -g -w \$san -I\$root -DDS_SOURCE_DIR=\\\"\$root\\\" -DDS_SIMD_AVX2=1"
     echo "libs = -lpugixml -ldeflate -lspng -lpthread"
     echo "rule cxx"
     echo "  command = \$cxx \$cflags \$extra -MMD -MF \$out.d -c \$in -o \$out"
@@ -56,15 +65,27 @@ write_ninja() {
     echo "rule link"
     echo "  command = \$cxx \$san -fsanitize=fuzzer \$in -o \$out \$libs"
     echo "  description = LINK \$out"
-    local objs=()
+    local objs=() game=()
     local src
     for src in $(cd "$ROOT" && ls engine/base/*.cpp engine/render/*.cpp engine/io/*.cpp engine/scene/*.cpp \
-                   engine/actions/*.cpp engine/input/*.cpp engine/ui/*.cpp engine/studio/*.cpp); do
+                   engine/actions/*.cpp engine/input/*.cpp engine/ui/*.cpp engine/studio/*.cpp \
+                   engine/audio/common/*.cpp); do
       echo "build obj/$src.o: cxx \$root/$src"
       echo "  extra = -fsanitize=fuzzer-no-link"
       objs+=("obj/$src.o")
     done
     echo "build lib/libengine.a: ar ${objs[*]}"
+    # The game's folders, for the harnesses that play a lesson (an archive:
+    # each harness takes only what it uses).
+    # The developer page is a setting of the CMake build; the fuzz build takes its default.
+    local url
+    url=$(sed -n 's/^set(DS_DEVELOPER_PAGE_URL "\([^"]*\)".*/\1/p' "$ROOT/CMakeLists.txt")
+    for src in $(cd "$ROOT" && find shell catalogue lessons colouring gallery platform -name '*.cpp' 2>/dev/null | sort); do
+      echo "build obj/$src.o: cxx \$root/$src"
+      echo "  extra = -fsanitize=fuzzer-no-link '-DDS_DEVELOPER_PAGE_URL=\"$url\"'"
+      game+=("obj/$src.o")
+    done
+    echo "build lib/libgame.a: ar ${game[*]}"
     local h e
     for h in "${ALL[@]}"; do
       local ins="obj/fuzz/${h}_fuzz.o"
@@ -75,7 +96,7 @@ write_ninja() {
         echo "  extra = -fsanitize=fuzzer-no-link"
         ins="$ins obj/$e.o"
       done
-      echo "build bin/${h}: link $ins lib/libengine.a"
+      echo "build bin/${h}: link $ins lib/libgame.a lib/libengine.a"
     done
   } > "$f"
   mv "$f" "$OUT/build.ninja"
@@ -87,11 +108,16 @@ build() {
   ninja -C "$OUT" -j "$(nproc)" "$@"
 }
 
-# Seeds: the real files of each kind from res/ and the examples in docs/.
+# Seeds: the real files of each kind from res/, the examples in docs/, and
+# the hand-made ones in fuzz/seeds/NAME/.
 seed() {
-  local s="$OUT/seeds"
+  local s="${1:-$OUT/seeds}"
   rm -rf "$s"
-  mkdir -p "$s"/{plist,file_utils,sprite_sheet,user_default,data_manager,scene_file,timeline,image_codec,script,particle}
+  local h
+  for h in "${ALL[@]}"; do
+    mkdir -p "$s/$h"
+    if [[ -d "$ROOT/fuzz/seeds/$h" ]]; then cp "$ROOT/fuzz/seeds/$h"/* "$s/$h/"; fi
+  done
   local i=0 f
   while IFS= read -r f; do
     i=$((i + 1))
@@ -102,10 +128,16 @@ seed() {
   find "$ROOT/res/iearnDrawing" -name data.plist | sort | awk 'NR % 3 == 1' | while IFS= read -r f; do
     cp "$f" "$s/data_manager/$(echo "${f#$ROOT/res/}" | tr / _)"
   done
+  # A lesson played: a few real lessons (each input runs 3 s of lesson).
+  find "$ROOT/res/iearnDrawing" -name data.plist | sort | awk 'NR % 9 == 1' | while IFS= read -r f; do
+    cp "$f" "$s/lesson_play/$(echo "${f#$ROOT/res/}" | tr / _)"
+  done
+  # Sounds: the short ones of the game (the long music would make every run slow).
+  find "$ROOT/res" -name '*.mp3' -size -24k | sort | while IFS= read -r f; do
+    cp "$f" "$s/sound_length/$(basename "$f" | tr ' ' _)"
+  done
   cp "$ROOT/res/particle.plist" "$s/particle/"
-  cp "$ROOT"/fuzz/seeds/user_default/* "$s/user_default/"
   cp "$ROOT"/fuzz/seeds/user_default/* "$s/plist/"
-  cp "$ROOT"/fuzz/seeds/script/* "$s/script/"
   # Fenced examples from the format documents.
   awk -v dir="$s/sprite_sheet" '/^```xml/{n++; f=dir "/doc" n ".plist"; on=1; next} /^```/{on=0} on{print > f}' \
     "$ROOT/docs/sprite-sheet.md"
@@ -148,32 +180,55 @@ dict_of() {
     scene_file | timeline) echo "$ROOT/fuzz/dict/json.dict" ;;
     image_codec) echo "$ROOT/fuzz/dict/png.dict" ;;
     script) echo "$ROOT/fuzz/dict/script.dict" ;;
+    sound_length) echo "$ROOT/fuzz/dict/sound.dict" ;;
+    lesson_play) echo "$ROOT/fuzz/dict/plist.dict" ;;
   esac
 }
 
 run_one() {
   local h="$1"
   mkdir -p "$OUT/corpus/$h" "$OUT/artifacts/$h" "$OUT/logs"
-  local maxlen=16384
+  # Inputs may grow past the largest seed, which must itself fit whole.
+  local maxlen=16384 largest
   [[ "$h" == script ]] && maxlen=4096
+  largest=$(find "$OUT/seeds/$h" "$ROOT/fuzz/findings/$h" -type f -printf '%s\n' 2>/dev/null | sort -n | tail -1)
+  [[ -n "$largest" && "$largest" -ge "$maxlen" ]] && maxlen=$((largest + 4096))
+  local findings=()
+  [[ -d "$ROOT/fuzz/findings/$h" ]] && findings=("$ROOT/fuzz/findings/$h")
+  local started="$OUT/logs/$h.started"
+  touch "$started"
   ( cd "$OUT/artifacts/$h" &&
     ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:malloc_fill_byte=255:max_malloc_fill_size=1048576" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      "$OUT/bin/$h" -max_total_time="$TIME" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=5 \
+      "$OUT/bin/$h" -fork="$FORKS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -max_total_time="$TIME" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
       -max_len="$maxlen" -dict="$(dict_of "$h")" -artifact_prefix="$OUT/artifacts/$h/" -print_final_stats=1 \
-      "$OUT/corpus/$h" "$OUT/seeds/$h" > "$OUT/logs/$h.log" 2>&1 ) && rc=0 || rc=$?
-  local execs
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$OUT/logs/$h.log" | grep -o '[0-9]*$' || echo "?")
-  if [[ $rc -eq 0 ]]; then
-    echo "fuzz: $h: clean, ${execs} runs in ${TIME} s, corpus $(ls "$OUT/corpus/$h" | wc -l) files"
-  else
-    echo "fuzz: $h: FOUND A PROBLEM (exit $rc), see $OUT/logs/$h.log and $OUT/artifacts/$h/"
+      "$OUT/corpus/$h" "$OUT/seeds/$h" "${findings[@]}" > "$OUT/logs/$h.log" 2>&1 ) && rc=0 || rc=$?
+  # Fork mode's status lines end in "oom/timeout/crash: O/T/C time: Ns".
+  local last ooms timeouts crashes execs
+  last=$(grep -o 'oom/timeout/crash: [0-9]*/[0-9]*/[0-9]*' "$OUT/logs/$h.log" | tail -1 | grep -o '[0-9/]*$')
+  IFS=/ read -r ooms timeouts crashes <<< "${last:-?/?/?}"
+  execs=$(grep -o '^#[0-9]*' "$OUT/logs/$h.log" | tail -1 | tr -d '#')
+  local kept
+  kept=$(find "$OUT/artifacts/$h" -type f -newer "$started" | wc -l)
+  if [[ $rc -eq 0 && "$crashes" == 0 && "$timeouts" == 0 && "$ooms" == 0 && $kept -eq 0 ]]; then
+    echo "fuzz: $h: clean: ${execs:-?} runs in ${TIME} s, 0 crashes, 0 timeouts, 0 memory-limit hits, corpus $(ls "$OUT/corpus/$h" | wc -l) files"
+    return 0
   fi
-  return $rc
+  echo "fuzz: $h: FOUND $crashes crashes, $timeouts timeouts, $ooms memory-limit hits (exit $rc, ${execs:-?} runs); kept in $OUT/artifacts/$h/, see $OUT/logs/$h.log"
+  return 1
 }
 
 cmd="${1:-all}"
 case "$cmd" in
   build) build ;;
+  seeds)
+    [[ $# -eq 2 ]] || { echo "usage: fuzz/run.sh seeds DIR" >&2; exit 2; }
+    # The seeds replace what is there: only a new or empty folder is taken.
+    if [[ -e "$2" && -n "$(ls -A "$2" 2>/dev/null)" ]]; then
+      echo "fuzz: $2 is not empty; give a new or empty folder" >&2
+      exit 2
+    fi
+    seed "$2" ;;
   repro)
     build "bin/$2"
     ASAN_OPTIONS="malloc_fill_byte=255:max_malloc_fill_size=1048576" FUZZ_LOG=1 "$OUT/bin/$2" "$3" ;;
@@ -184,9 +239,9 @@ case "$cmd" in
     build $(printf 'bin/%s ' "${names[@]}")
     seed
     export -f run_one dict_of
-    export OUT TIME ROOT
+    export OUT TIME ROOT FORKS
     status=0
     printf '%s\n' "${names[@]}" | xargs -P "$JOBS" -I{} bash -c 'run_one {}' || status=1
     exit $status ;;
-  *) echo "usage: fuzz/run.sh [build | run [NAME...] | repro NAME FILE]" >&2; exit 2 ;;
+  *) echo "usage: fuzz/run.sh [build | run [NAME...] | repro NAME FILE | seeds DIR]" >&2; exit 2 ;;
 esac

@@ -288,6 +288,9 @@ struct CapsuleLayer::Impl {
     std::unordered_map<uint64_t, std::unique_ptr<Tile>> tiles;
     size_t count = 0;
     Rect bounds;
+    // Pixel columns [areaX0, areaX1) and rows [areaY0, areaY1) ever kept.
+    int areaX0 = int(-kMaxCoord), areaX1 = int(kMaxCoord), areaY0 = int(-kMaxCoord), areaY1 = int(kMaxCoord);
+    bool warnedBadInput = false;
     uint64_t version = 0;
     int tx0 = 0, ty0 = 0, tx1 = -1, ty1 = -1;  // tile extent, inclusive
 
@@ -326,16 +329,37 @@ float capsuleCoverage(Vec2 p, Vec2 a, Vec2 b, float radius) {
     return CapsuleGeom(a, b, radius).coverage(p.x, p.y);
 }
 
+void CapsuleLayer::setDrawableArea(const Rect& area) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
+    auto clampC = [](float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); };
+    impl_->areaX0 = int(std::floor(clampC(area.getMinX())));
+    impl_->areaX1 = int(std::ceil(clampC(area.getMaxX())));
+    impl_->areaY0 = int(std::floor(clampC(area.getMinY())));
+    impl_->areaY1 = int(std::ceil(clampC(area.getMaxY())));
+}
+
+size_t CapsuleLayer::tileCount() const { return impl_ ? impl_->tiles.size() : 0; }
+
 void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
     if (!impl_) impl_ = std::make_unique<Impl>();
     Impl& I = *impl_;
-    if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y) &&
-          std::isfinite(radius) && radius >= 0)) {
-        log("render", "capsule ignored: non-finite point or negative radius");
+    // Beyond 2^24 float coordinates are no longer whole pixels apart.
+    auto sensible = [](float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoord; };
+    if (!(sensible(a.x) && sensible(a.y) && sensible(b.x) && sensible(b.y) && sensible(radius) && radius >= 0)) {
+        if (!I.warnedBadInput)
+            log("render", "capsule (%g, %g)-(%g, %g) radius %g ignored: not finite, negative or beyond any drawing "
+                "(2^24); further ones on this layer are ignored silently", double(a.x), double(a.y), double(b.x),
+                double(b.y), double(radius));
+        I.warnedBadInput = true;
         return;
     }
     const float minX = std::min(a.x, b.x), minY = std::min(a.y, b.y);
-    const Rect rb(minX - radius, minY - radius, std::fabs(b.x - a.x) + 2 * radius, std::fabs(b.y - a.y) + 2 * radius);
+    Rect rb(minX - radius, minY - radius, std::fabs(b.x - a.x) + 2 * radius, std::fabs(b.y - a.y) + 2 * radius);
+    // What lies outside the drawable area is never kept, nor counted in the bounds.
+    const float bx0 = std::max(rb.getMinX(), float(I.areaX0)), bx1 = std::min(rb.getMaxX(), float(I.areaX1));
+    const float by0 = std::max(rb.getMinY(), float(I.areaY0)), by1 = std::min(rb.getMaxY(), float(I.areaY1));
+    if (bx0 > bx1 || by0 > by1) return;
+    rb = Rect(bx0, by0, bx1 - bx0, by1 - by0);
     I.bounds = I.count ? I.bounds.unionWithRect(rb) : rb;
     ++I.count;
 
@@ -352,8 +376,13 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
 
     const CapsuleGeom g(a, b, radius);
     auto clampC = [](float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); };
-    const int px0 = int(std::floor(clampC(minX - g.R))), px1 = int(std::ceil(clampC(std::max(a.x, b.x) + g.R)));
-    const int py0 = int(std::floor(clampC(minY - g.R))), py1 = int(std::ceil(clampC(std::max(a.y, b.y) + g.R)));
+    // Pixel extent of the capsule, clipped to the drawable area: the walks
+    // below never leave it, however far the capsule reaches.
+    const int px0 = std::max(I.areaX0, int(std::floor(clampC(minX - g.R))));
+    const int px1 = std::min(I.areaX1, int(std::ceil(clampC(std::max(a.x, b.x) + g.R))));
+    const int py0 = std::max(I.areaY0, int(std::floor(clampC(minY - g.R))));
+    const int py1 = std::min(I.areaY1, int(std::ceil(clampC(std::max(a.y, b.y) + g.R))));
+    if (px0 >= px1 || py0 >= py1) return;
     ++I.version;
 
     const RowBounds rowInterval(g, b);

@@ -20,7 +20,17 @@ public:
     // a, b, radius in layer units (y up, one unit = one pixel at scale 1);
     // colour straight RGBA 0..1, blended source-over onto what is there.
     // Coverage is exact capsule area per pixel with a ~1 px soft edge.
+    // A point or radius that is not finite, or beyond 2^24 units (no drawing
+    // means that), is bad input: the capsule is ignored, with one log line
+    // for the layer.
     void addCapsule(Vec2 a, Vec2 b, float radius, Color4F color);
+    // The part of the layer (layer units) that can ever be shown: capsules are
+    // kept only inside it, so one reaching far off (a finger's path to a
+    // point a million units away, a radius of 10,000) costs no more than the
+    // area. Unlimited until set; applies to capsules added afterwards.
+    void setDrawableArea(const Rect& area);
+    // Tiles held (64 x 64 pixels each, about 16 KB): what the layer costs.
+    size_t tileCount() const;
     void clear();
     bool empty() const;
     // Bounds of everything drawn, in layer units (empty rect when nothing).

@@ -1,11 +1,19 @@
 #include "engine/scene/draw_node.h"
 
+#include "engine/scene/director.h"
 #include "engine/scene/draw_context.h"
 #include "engine/scene/scene.h"
 
 namespace eng {
 
 RefPtr<DrawNode> DrawNode::create() { return createNode<DrawNode>(); }
+
+bool DrawNode::init() {
+    if (!Node::init()) return false;
+    const Size v = Director::getInstance()->getVisibleSize();
+    layer_.setDrawableArea(Rect(-v.width, -v.height, 3 * v.width, 3 * v.height));
+    return true;
+}
 
 void DrawNode::drawSegment(Vec2 a, Vec2 b, float radius, const Color4F& color) {
     layer_.addCapsule(a, b, radius, color);

@@ -5,10 +5,14 @@
 namespace eng {
 
 // Segments with round caps, anti-aliased, kept as a growing raster so a frame
-// costs the same however many segments were added.
+// costs the same however many segments were added. Only what lies within one
+// visible size around the node's own screen-sized box (node space x from -W
+// to 2W, y from -H to 2H) is kept: no scene shows a draw node's content
+// further off, and a segment reaching a million units away costs no more.
 class DrawNode : public Node {
 public:
     static RefPtr<DrawNode> create();
+    bool init() override;
     // Thick line from a to b (node space) with semicircular caps of `radius`.
     void drawSegment(Vec2 a, Vec2 b, float radius, const Color4F& color);
     void drawDot(Vec2 p, float radius, const Color4F& color) { drawSegment(p, p, radius, color); }

@@ -178,7 +178,8 @@ TEST_F(AudioTest, DamagedWavFilesAreOneLineAndPlayNothing) {
          "ends before a \"data\" chunk"},
         {"an odd chunk of 0xFFFFFFFF bytes", Riff().tag("RIFF").u32(12).tag("WAVE").tag("LIST").u32(0xFFFFFFFF).tag("data").d,
          "ends before a \"data\" chunk"},
-        {"32 bytes, the fmt chunk cut", Riff().tag("RIFF").u32(24).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(2).u32(22050).u16(0).d,
+        // Its byte rate 0 sends the reader to the block size, beyond the end.
+        {"32 bytes, the fmt chunk cut", Riff().tag("RIFF").u32(24).tag("WAVE").tag("fmt ").u32(16).u16(1).u16(2).u32(22050).u32(0).d,
          "\"fmt \" chunk is cut short"},
         {"a fmt chunk too small for its fields",
          Riff().tag("RIFF").u32(40).tag("WAVE").tag("fmt ").u32(8).u16(1).u16(2).u32(22050).tag("data").u32(4).u32(0).d,

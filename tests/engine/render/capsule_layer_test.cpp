@@ -6,6 +6,7 @@
 #include "engine/render/capsule_layer.h"
 #include "engine/render/pixel_ops.h"
 #include "render_test_util.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -271,6 +272,69 @@ TEST(CapsuleLayer, BoundsEmptyAndClear) {
     Image dst = solid(40, 40, {1, 2, 3, 4});
     layer.composite(dst, Affine{1, 0, 0, -1, 0, 40}, {});
     EXPECT_EQ(dst.at(20, 18), (Color4B{1, 2, 3, 4}));
+}
+
+// A capsule reaching far off (a finger path to a million units away, a
+// radius of 10,000) costs only the drawable area's tiles; what lies inside
+// the area is drawn exactly as without the limit.
+TEST(CapsuleLayer, CapsulesAreKeptOnlyInsideTheDrawableArea) {
+    const Rect area(-100, -50, 400, 300);  // x -100..300, y -50..250
+    struct Case {
+        const char* name;
+        Vec2 a, b;
+        float r;
+        size_t maxTiles;
+    } cases[] = {
+        {"to a million units away", {50, 60}, {1e6f, 1e6f}, 20, 12},
+        {"from far off to far off across the area", {-1e7f, 100}, {1e7f, 100}, 4, 7},
+        {"a radius of ten thousand", {100, 100}, {110, 100}, 1e4f, 7 * 5},
+        {"wholly outside", {5000, 5000}, {6000, 5000}, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapsuleLayer limited;
+        limited.setDrawableArea(area);
+        limited.addCapsule(c.a, c.b, c.r, Color4F::white());
+        EXPECT_LE(limited.tileCount(), c.maxTiles);
+        if (c.maxTiles == 0) {
+            EXPECT_TRUE(limited.empty());
+            continue;
+        }
+        const Rect b = limited.bounds();
+        EXPECT_TRUE(b.getMinX() >= -100 && b.getMaxX() <= 300 && b.getMinY() >= -50 && b.getMaxY() <= 250)
+            << b.getMinX() << ".." << b.getMaxX() << ", " << b.getMinY() << ".." << b.getMaxY();
+        // Inside the area the pixels are the exact coverage (sampled).
+        int mismatches = 0;
+        for (int y = -50; y < 250; y += 7)
+            for (int x = -100; x < 300; x += 7) {
+                const Vec2 centre{x + 0.5f, y + 0.5f};
+                const int want = int(std::lround(capsuleCoverage(centre, c.a, c.b, c.r) * 255));
+                if (std::abs(limited.alphaAt(centre) - want) > 1 && mismatches++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << int(limited.alphaAt(centre)) << " want " << want;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(limited.alphaAt({400, 100}), 0) << "nothing is kept outside";
+    }
+    // Within the area nothing changes.
+    CapsuleLayer limited, free;
+    limited.setDrawableArea(area);
+    for (CapsuleLayer* l : {&limited, &free}) l->addCapsule({10, 20}, {200, 180}, 6, Color4F::white());
+    EXPECT_EQ(limited.bounds(), free.bounds());
+    EXPECT_EQ(limited.tileCount(), free.tileCount());
+}
+
+// Input no drawing can mean is ignored, with one line for the layer.
+TEST(CapsuleLayer, AbsurdCapsulesAreIgnoredWithOneLine) {
+    testsupport::LogCapture logs;
+    CapsuleLayer layer;
+    layer.addCapsule({0, 0}, {1e30f, 0}, 2, Color4F::white());
+    layer.addCapsule({0, 0}, {10, 0}, 1e20f, Color4F::white());
+    layer.addCapsule({INFINITY, 0}, {10, 0}, 2, Color4F::white());
+    EXPECT_TRUE(layer.empty());
+    EXPECT_EQ(layer.tileCount(), 0u);
+    EXPECT_EQ(logs.count({"capsule", "ignored"}), 1u) << logs.dump();
+    layer.addCapsule({5, 5}, {5, 5}, 2, Color4F::white());
+    EXPECT_EQ(layer.alphaAt({5, 5}), 255) << "the layer goes on";
 }
 
 TEST(CapsuleLayer, MovedLayerKeepsItsContent) {

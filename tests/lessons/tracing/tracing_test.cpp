@@ -10,6 +10,7 @@
 #include "engine/scene/director.h"
 #include "lessons/drawing_layer.h"
 #include "tests/lessons/tracing/lesson_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace lessontest {
 namespace {
@@ -210,6 +211,24 @@ TEST_F(TracingTest, MovesDrawTheFingerPathAndTickPointsAlongIt) {
     EXPECT_EQ(layer->remainingPoints.size(), 6u);
     touch(eng::TouchPhase::Ended, pts[5]);
     EXPECT_EQ(segments(), 6u) << "lifting draws nothing";
+}
+
+// A finger path to a point far off the screen is kept only where it could
+// ever be shown: it once made a 64 x 64 tile for every tile its box covered
+// (760 MB for one move to (1e6, 1e6), a failed allocation at (1e7, 1e7)).
+TEST_F(TracingTest, AMoveFarOffTheScreenCostsNothingAndTracingGoesOn) {
+    ASSERT_TRUE(start({{{}, cluster({500, 300})}, {{}, cluster({700, 500})}}));
+    testsupport::LogCapture said;
+    touch(eng::TouchPhase::Began, {600, 200});
+    for (Vec2 far : {Vec2(1e6f, 1e6f), Vec2(1e7f, 1e7f), Vec2(-1e7f, 3e6f), Vec2(1e9f, -1e9f)})
+        touch(eng::TouchPhase::Moved, far);
+    touch(eng::TouchPhase::Ended, {1e9f, -1e9f});
+    // At most the node's 3 x 3 screens of tiles; a few lines across them are far less.
+    EXPECT_LT(layer->traceNode->getLayer().tileCount(), 400u);
+    EXPECT_EQ(said.count({"capsule", "ignored"}), 1u) << "a billion units away is no drawing at all\n" << said.dump();
+    tap({500, 300});
+    EXPECT_EQ(layer->stepNumber, 2) << "the step is still traced";
+    tick();
 }
 
 TEST_F(TracingTest, TouchesBeginningOnReturnDemonstrationOrDrawingAreNotTaken) {
