@@ -4,7 +4,6 @@
 // interlaced) are decoded here with libdeflate, which inflates several times
 // faster than zlib; everything else goes through libspng. JPEG comes from
 // stb_image.
-#include <emmintrin.h>
 #include <libdeflate.h>
 #include <spng.h>
 
@@ -19,6 +18,7 @@
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/render/pixel_ops.h"
+#include "engine/render/sse2.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION

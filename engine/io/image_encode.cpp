@@ -1,6 +1,5 @@
 // Premultiplied RGBA8 -> PNG: RGB when every pixel is opaque, else RGBA,
 // written as chunks directly with libdeflate.
-#include <emmintrin.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "engine/io/detail/png_format.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
+#include "engine/render/sse2.h"
 
 namespace eng::codec {
 

@@ -5,7 +5,7 @@
 //   modulate   c' = (c * f + 128) >> 8          f in 0..256 (256 = unchanged)
 //   coverage   c' = div255(c * m)               m in 0..255
 //   over       d' = s + div255(d * (255 - sa))  premultiplied source-over
-#include <emmintrin.h>
+#include "engine/render/sse2.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,13 +10,13 @@
 // read up to 16 bytes past n in their inputs and write up to 16 bytes past n
 // in their output: every row buffer they get has 16 bytes of padding, and
 // what lands there is never read as picture.
-#include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/io/detail/png_format.h"
+#include "engine/render/sse2.h"
 
 namespace eng::codec::detail {
 

@@ -10,6 +10,9 @@
 #include "engine/render/simd_paths.h"
 #include "render_test_util.h"
 
+// Builds without the AVX2 forms (web, portable) have only the one path.
+#if DS_SIMD_AVX2
+
 namespace {
 
 using namespace eng;
@@ -155,3 +158,5 @@ TEST(SimdPathChoice, FollowsTheCpu) {
 }
 
 }  // namespace
+
+#endif  // DS_SIMD_AVX2
