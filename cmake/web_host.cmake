@@ -3,12 +3,13 @@
 # host/web/README.md says how the pieces meet.
 file(GLOB_RECURSE HOST_SRCS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/host/common/*.cpp ${CMAKE_SOURCE_DIR}/host/headless/*.cpp ${CMAKE_SOURCE_DIR}/host/web/*.cpp)
-list(FILTER HOST_SRCS EXCLUDE REGEX "/host/web/web_(main|rand)\\.cpp$")
+list(FILTER HOST_SRCS EXCLUDE REGEX "/host/web/web_(main|rand|memcpy)\\.cpp$")
 add_library(ds_host STATIC ${HOST_SRCS})
 target_link_libraries(ds_host PUBLIC ds_game)
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/host/web)
-add_executable(game ${WEB_DIR}/web_main.cpp ${WEB_DIR}/web_rand.cpp)
+add_executable(game ${WEB_DIR}/web_main.cpp ${WEB_DIR}/web_rand.cpp ${WEB_DIR}/web_memcpy.cpp)
+set_source_files_properties(${WEB_DIR}/web_memcpy.cpp PROPERTIES COMPILE_OPTIONS "-fno-builtin;-mbulk-memory")
 target_link_libraries(game PRIVATE ds_host)
 # The assets keep their folder name, so "res" resolves from the app's folder /app.
 target_link_options(game PRIVATE

@@ -67,7 +67,14 @@ inline void paintPixel(uint8_t* d, const uint32_t s[4], const Factors& f, bool m
 
 // Same value as div255: for t = x + 128, (t * 257) >> 16 == (t + (t >> 8)) >> 8.
 inline __m128i div255x16(__m128i x) {
+#if DS_SIMD_WASM
+    // WebAssembly has no 16-bit high multiply (it takes two widening
+    // multiplies and a shuffle), so the shift form: the same value.
+    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+#else
     return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+#endif
 }
 
 inline __m128i alpha16(__m128i px) {
@@ -91,6 +98,18 @@ inline __m128i factors16(const Factors& f) {
 // Coverage of two pixels, each repeated over its four lanes.
 inline __m128i coverage16(const uint8_t* m) {
     return _mm_setr_epi16(m[0], m[0], m[0], m[0], m[1], m[1], m[1], m[1]);
+}
+
+// coverage16 of pixels 0-1 (lo) and 2-3 (hi) from one load of four bytes:
+// each byte doubled twice over (c0 c0 c0 c0 c1 ...), then widened.
+inline void coverage4x16(const uint8_t* m, __m128i& lo, __m128i& hi) {
+    int32_t four;
+    std::memcpy(&four, m, 4);
+    __m128i c = _mm_cvtsi32_si128(four);
+    c = _mm_unpacklo_epi8(c, c);
+    c = _mm_unpacklo_epi16(c, c);
+    lo = _mm_unpacklo_epi8(c, _mm_setzero_si128());
+    hi = _mm_unpackhi_epi8(c, _mm_setzero_si128());
 }
 
 inline __m128i load2x16(const uint8_t* p) {
@@ -168,15 +187,26 @@ inline void paintRow(uint8_t* d, const uint8_t* s, int n, const Factors& f, cons
     const __m128i fv = factors16(f), zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 4 <= n; i += 4) {
+        // Four pixels with no coverage, or transparent ones, leave d as it is;
+        // full coverage multiplies by 255/255. (A clip is mostly empty or
+        // mostly full, and pictures mostly clear or solid: the tests predict well.)
+        uint32_t four = 0xFFFFFFFFu;
+        if (clip) {
+            std::memcpy(&four, clip + i, 4);
+            if (four == 0) continue;
+        }
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(src, zero)) == 0xFFFF) continue;
         __m128i lo = _mm_unpacklo_epi8(src, zero), hi = _mm_unpackhi_epi8(src, zero);
         if (modulate) {
             lo = modulate16(lo, fv);
             hi = modulate16(hi, fv);
         }
-        if (clip) {
-            lo = div255x16(_mm_mullo_epi16(lo, coverage16(clip + i)));
-            hi = div255x16(_mm_mullo_epi16(hi, coverage16(clip + i + 2)));
+        if (four != 0xFFFFFFFFu) {
+            __m128i cLo, cHi;
+            coverage4x16(clip + i, cLo, cHi);
+            lo = div255x16(_mm_mullo_epi16(lo, cLo));
+            hi = div255x16(_mm_mullo_epi16(hi, cHi));
         }
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
         const __m128i outLo = over16(lo, _mm_unpacklo_epi8(dst, zero));
