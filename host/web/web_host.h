@@ -12,6 +12,10 @@
 #include "host/common/host_activity.h"
 #include "host/common/single_touch.h"
 
+namespace eng {
+class Scene;
+}
+
 namespace host {
 
 struct WebSettings {

@@ -94,9 +94,10 @@ EMSCRIPTEN_KEEPALIVE const float* ds_web_find_node(const char* name) {
 }
 
 // Runs a touch script file in virtual time, shots into outDir, the game's
-// files into outDir/data; the exit status of `drawing-school --headless`.
+// files into outDir/data, each frame's time into frameTimes when it is not
+// empty (as --frame-times does); the exit status of `drawing-school --headless`.
 // Only on a page whose main() has not run (one game per page).
-EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* outDir) {
+EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* outDir, const char* frameTimes) {
     if (gHost) {
         std::cerr << "drawing-school: a script cannot run beside the game on the same page\n";
         return 1;
@@ -106,6 +107,7 @@ EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* o
     s.scriptPath = scriptPath;
     s.outDir = outDir;
     s.dataDir = std::string(outDir) + "/data";
+    s.frameTimesPath = frameTimes ? frameTimes : "";
     return host::runHeadless(s, std::cout, std::cerr);
 }
 

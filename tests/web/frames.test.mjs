@@ -2,29 +2,12 @@
 // run in virtual time by the desktop program and inside Chromium, must give
 // the same scene changes and byte-identical shots.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import { config, decodePng, launchBrowser, runScriptInPage, runScriptOnDesktop, save, serve } from './harness.mjs';
 
-// Scenes that draw with every kind of primitive: pictures scaled and turned
-// (the wheel, the pen), draw nodes (the pen's strokes, the finger's trace),
-// clipping masks (the revealed lesson, the colouring regions), particles.
-const ROAD = `
-wait 0.5
-shot splash.png
-open-lesson 1 iearnDrawing/1/1
-wait 2.5
-shot demonstration.png
-tap-node drawing
-wait 0.5
-drag 420 330 700 330 0.5
-drag 560 180 560 480 0.5
-shot tracing.png
-tap-node coloring
-wait 0.5
-drag 430 300 700 360 0.5
-shot colouring.png
-`;
+const ROAD = fs.readFileSync(new URL('./road.txt', import.meta.url), 'utf8');
 
 let browser, server;
 before(async () => {

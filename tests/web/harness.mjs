@@ -66,26 +66,30 @@ export async function openPage(browser, url, { width = 1136, height = 640, scale
 }
 
 // Runs a touch script in a page (?script), in virtual time.
-// Resolves to { status, shots: {name: Buffer}, lines: [console lines] }.
+// Resolves to { status, shots: {name: Buffer}, lines: [console lines],
+// frameTimes: text of --frame-times }.
 export async function runScriptInPage(browser, url, script) {
   const page = await openPage(browser, url + '?script');
   const result = await page.evaluate(async (text) => {
     const game = await window.drawingSchool;
     game.FS.mkdirTree('/run');
     game.FS.writeFile('/run/script.txt', text);
-    const status = game.ccall('ds_web_run_script', 'number', ['string', 'string'], ['/run/script.txt', '/run/out']);
+    const status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string'],
+                              ['/run/script.txt', '/run/out', '/run/frame-times.txt']);
+    const frameTimes = game.FS.analyzePath('/run/frame-times.txt').exists
+      ? game.FS.readFile('/run/frame-times.txt', { encoding: 'utf8' }) : '';
     const shots = {};
     const made = game.FS.analyzePath('/run/out').exists;  // not for a script refused before it ran
     for (const f of made ? game.FS.readdir('/run/out') : []) {
       if (f.endsWith('.png')) shots[f] = Array.from(game.FS.readFile('/run/out/' + f));
     }
-    return { status, shots };
+    return { status, shots, frameTimes };
   }, script);
   const shots = {};
   for (const [name, bytes] of Object.entries(result.shots)) shots[name] = Buffer.from(bytes);
   const lines = page.lines.slice();
   await page.context().close();
-  return { status: result.status, shots, lines };
+  return { status: result.status, shots, lines, frameTimes: result.frameTimes };
 }
 
 // The same script through the desktop program (drawing-school --headless).
@@ -96,13 +100,16 @@ export function runScriptOnDesktop(script, name) {
   const scriptPath = path.join(dir, 'script.txt');
   fs.writeFileSync(scriptPath, script);
   const out = path.join(dir, 'shots');
-  const r = spawnSync(config.desktop, ['--headless', '--script', scriptPath, '--out', out], { encoding: 'utf8' });
+  const times = path.join(dir, 'frame-times.txt');
+  const r = spawnSync(config.desktop, ['--headless', '--script', scriptPath, '--out', out, '--frame-times', times],
+                      { encoding: 'utf8' });
   if (r.error) throw new Error(`cannot run ${config.desktop}: ${r.error.message}`);
   const shots = {};
   for (const f of fs.existsSync(out) ? fs.readdirSync(out) : []) {
     if (f.endsWith('.png')) shots[f] = fs.readFileSync(path.join(out, f));
   }
-  return { status: r.status, shots, lines: (r.stdout + r.stderr).split('\n') };
+  return { status: r.status, shots, lines: (r.stdout + r.stderr).split('\n'),
+           frameTimes: fs.existsSync(times) ? fs.readFileSync(times, 'utf8') : '' };
 }
 
 export function save(name, bytes) {
@@ -131,4 +138,15 @@ export function summary(values) {
   const mid = v.length >> 1;
   const median = v.length % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
   return { frames: v.length, median: +median.toFixed(3), worst: +v[v.length - 1].toFixed(3) };
+}
+
+// --frame-times text ("SCENE MS" a line) as { scene: [ms, ...] }.
+export function framesByScene(text) {
+  const by = {};
+  for (const line of text.split('\n')) {
+    const [scene, ms] = line.trim().split(/\s+/);
+    if (!scene || ms === undefined) continue;
+    (by[scene] ||= []).push(+ms);
+  }
+  return by;
 }
