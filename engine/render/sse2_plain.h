@@ -12,7 +12,8 @@
 //
 // Everything is in eng::sse2plain, so a test can hold it against the real
 // header in one file; sse2.h brings the names into the global namespace for
-// the portable build.
+// the portable build. The forms with an immediate operand have their names in
+// parentheses: the real header makes them macros when not optimising.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -238,12 +239,12 @@ inline m128i _mm_srli_epi64(m128i a, int n) {
     return lanes::map<uint64_t>(a, [n](uint64_t x) { return n > 63 || n < 0 ? uint64_t(0) : x >> n; });
 }
 // Whole-register byte shifts: towards higher lanes (slli) or lower (srli).
-inline m128i _mm_slli_si128(m128i a, int n) {
+inline m128i (_mm_slli_si128)(m128i a, int n) {
     m128i r{};
     if (n >= 0 && n < 16) std::memcpy(r.bytes + n, a.bytes, size_t(16 - n));
     return r;
 }
-inline m128i _mm_srli_si128(m128i a, int n) {
+inline m128i (_mm_srli_si128)(m128i a, int n) {
     m128i r{};
     if (n >= 0 && n < 16) std::memcpy(r.bytes, a.bytes + n, size_t(16 - n));
     return r;
@@ -292,20 +293,20 @@ inline m128i _mm_unpackhi_epi32(m128i a, m128i b) { return unpack<uint32_t>(a, b
 inline m128i _mm_unpacklo_epi64(m128i a, m128i b) { return unpack<uint64_t>(a, b, false); }
 
 // Lane i of the result is lane ((imm >> 2i) & 3) of a.
-inline m128i _mm_shuffle_epi32(m128i a, int imm) {
+inline m128i (_mm_shuffle_epi32)(m128i a, int imm) {
     const auto x = lanes::get<uint32_t>(a);
     std::array<uint32_t, 4> r;
     for (int i = 0; i < 4; ++i) r[i] = x[(imm >> (2 * i)) & 3];
     return lanes::put(r);
 }
 // The same for 16-bit lanes 0..3 (lo) or 4..7 (hi); the other half stays.
-inline m128i _mm_shufflelo_epi16(m128i a, int imm) {
+inline m128i (_mm_shufflelo_epi16)(m128i a, int imm) {
     auto x = lanes::get<uint16_t>(a);
     const auto src = x;
     for (int i = 0; i < 4; ++i) x[i] = src[(imm >> (2 * i)) & 3];
     return lanes::put(x);
 }
-inline m128i _mm_shufflehi_epi16(m128i a, int imm) {
+inline m128i (_mm_shufflehi_epi16)(m128i a, int imm) {
     auto x = lanes::get<uint16_t>(a);
     const auto src = x;
     for (int i = 0; i < 4; ++i) x[4 + i] = src[4 + ((imm >> (2 * i)) & 3)];

@@ -102,7 +102,7 @@ struct Case {
                        [](Bytes a, Bytes b) { return as<Bytes>(P::fn(as<P::m128>(a), as<P::m128>(b))); }, true}
 // With an immediate operand N (a compile-time constant for the real one).
 #define IMM(fn, N) {#fn "/" #N, [](Bytes a, Bytes) { return as<Bytes>(fn(as<__m128i>(a), N)); }, \
-                              [](Bytes a, Bytes) { return as<Bytes>(P::fn(as<P::m128i>(a), N)); }}
+                              [](Bytes a, Bytes) { return as<Bytes>((P::fn)(as<P::m128i>(a), N)); }}
 
 std::vector<Case> cases() {
     return {
