@@ -13,15 +13,16 @@ PACKAGES=(
 #   --content   the content tools, only needed to regenerate res/
 #   --web       the web build: emscripten, and dpkg-dev to unpack the library
 #               sources (scripts/web-sources.sh)
-#   --browser   the browser tests: Chromium, and playwright-core from npm in
-#               tests/web (skipped with a note when npm is missing)
+#   --browser   the browser tests: Chromium, libfaketime (the desktop run they
+#               compare with starts at a set time), and playwright-core from npm
+#               in tests/web (skipped with a note when npm is missing)
 browser=0
 for arg in "$@"; do
   case "$arg" in
     --content) PACKAGES+=(librsvg2-bin imagemagick espeak-ng sox libsox-fmt-mp3 lame
                           fonts-dejavu-core fonts-comic-neue fonts-quicksand) ;;
     --web) PACKAGES+=(emscripten dpkg-dev python3) ;;
-    --browser) PACKAGES+=(chromium); browser=1 ;;
+    --browser) PACKAGES+=(chromium faketime); browser=1 ;;
     *) echo "setup-deps: unknown option $arg (use --content, --web, --browser)" >&2; exit 2 ;;
   esac
 done

@@ -17,6 +17,14 @@ fs.mkdirSync(config.outDir, { recursive: true });
 
 export const DESIGN = { width: 1136, height: 640 };
 
+// The game seeds its randomness (the drifting cloud, the particles) with the
+// wall clock when it starts; a run that is to paint the same frames on the
+// desktop and in the browser starts both clocks at this second: the desktop
+// program through libfaketime (its monotonic clock left alone), the page by
+// its Date.now.
+export const START_TIME = Date.UTC(2026, 11, 24, 12, 0, 0) / 1000;
+export const FAKETIME_LIB = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1';
+
 // Starts host/web/serve.py on a free port; resolves to { url, close }.
 export function serve(dir = config.webDir) {
   return new Promise((resolve, reject) => {
@@ -70,8 +78,10 @@ export async function openPage(browser, url, { width = 1136, height = 640, scale
 // frameTimes: text of --frame-times }.
 export async function runScriptInPage(browser, url, script) {
   const page = await openPage(browser, url + '?script');
-  const result = await page.evaluate(async (text) => {
+  const result = await page.evaluate(async ([text, start]) => {
     const game = await window.drawingSchool;
+    const started = performance.now();
+    Date.now = () => start * 1000 + (performance.now() - started);
     game.FS.mkdirTree('/run');
     game.FS.writeFile('/run/script.txt', text);
     const status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string'],
@@ -84,7 +94,7 @@ export async function runScriptInPage(browser, url, script) {
       if (f.endsWith('.png')) shots[f] = Array.from(game.FS.readFile('/run/out/' + f));
     }
     return { status, shots, frameTimes };
-  }, script);
+  }, [script, START_TIME]);
   const shots = {};
   for (const [name, bytes] of Object.entries(result.shots)) shots[name] = Buffer.from(bytes);
   const lines = page.lines.slice();
@@ -92,7 +102,8 @@ export async function runScriptInPage(browser, url, script) {
   return { status: result.status, shots, lines, frameTimes: result.frameTimes };
 }
 
-// The same script through the desktop program (drawing-school --headless).
+// The same script through the desktop program (drawing-school --headless),
+// its clock started at START_TIME.
 export function runScriptOnDesktop(script, name) {
   const dir = path.join(config.outDir, name);
   fs.rmSync(dir, { recursive: true, force: true });
@@ -101,8 +112,11 @@ export function runScriptOnDesktop(script, name) {
   fs.writeFileSync(scriptPath, script);
   const out = path.join(dir, 'shots');
   const times = path.join(dir, 'frame-times.txt');
+  const at = new Date(START_TIME * 1000).toISOString().replace('T', ' ').slice(0, 19);
+  const env = { ...process.env, LD_PRELOAD: FAKETIME_LIB, FAKETIME: '@' + at, TZ: 'UTC',
+                FAKETIME_DONT_FAKE_MONOTONIC: '1', FAKETIME_NO_CACHE: '1' };
   const r = spawnSync(config.desktop, ['--headless', '--script', scriptPath, '--out', out, '--frame-times', times],
-                      { encoding: 'utf8' });
+                      { encoding: 'utf8', env });
   if (r.error) throw new Error(`cannot run ${config.desktop}: ${r.error.message}`);
   const shots = {};
   for (const f of fs.existsSync(out) ? fs.readdirSync(out) : []) {
