@@ -164,3 +164,81 @@ export function framesByScene(text) {
   }
   return by;
 }
+
+// ---- a live game in a page, driven by touch ----
+
+export const sceneOf = (page) => page.evaluate(() => window.game.UTF8ToString(window.game._ds_web_scene()));
+
+export async function waitForScene(page, name, timeout = 15000) {
+  await page.waitForFunction((n) => window.game && window.game.UTF8ToString(window.game._ds_web_scene()) === n,
+                             name, { timeout, polling: 50 })
+    .catch(async () => { throw new Error(`scene ${name} did not come; the running scene is ${await sceneOf(page)}`); });
+}
+
+// A design point (origin bottom left) in the page's CSS pixels, through the
+// canvas's place and size.
+export function designToPage(page, x, y) {
+  return page.evaluate(([x, y, w, h]) => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { x: r.left + x * r.width / w, y: r.top + (h - y) * r.height / h };
+  }, [x, y, DESIGN.width, DESIGN.height]);
+}
+
+// The centre of the first visible node of that name, in design points.
+export async function nodeCentre(page, name) {
+  const rect = await page.evaluate((n) => {
+    const g = window.game;
+    const p = g.ccall('ds_web_find_node', 'number', ['string'], [n]);
+    return p ? Array.from(g.HEAPF32.subarray(p >> 2, (p >> 2) + 4)) : null;
+  }, name);
+  if (!rect) throw new Error(`no visible node named ${name} in ${await sceneOf(page)}`);
+  return { x: rect[0] + rect[2] / 2, y: rect[1] + rect[3] / 2 };
+}
+
+// One finger, through the browser's own touch input (touch events and the
+// pointer events made from them), at design points.
+export class Finger {
+  constructor(page, cdp) { this.page = page; this.cdp = cdp; }
+  static async on(page) { return new Finger(page, await page.context().newCDPSession(page)); }
+  async send(type, x, y) {
+    const points = type === 'touchEnd' ? [] : [await designToPage(this.page, x, y)];
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  }
+  async tap(x, y) {
+    await this.send('touchStart', x, y);
+    await this.page.waitForTimeout(60);
+    await this.send('touchEnd', x, y);
+  }
+  async tapNode(name) {
+    const c = await nodeCentre(this.page, name);
+    await this.tap(c.x, c.y);
+  }
+  async drag(from, to, steps = 20) {
+    await this.send('touchStart', from.x, from.y);
+    for (let i = 1; i <= steps; ++i) {
+      await this.page.waitForTimeout(16);
+      await this.send('touchMove', from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    }
+    await this.send('touchEnd', to.x, to.y);
+  }
+}
+
+// The page's pixels as the screen shows them: { width, height, at(x, y) -> [r, g, b] }
+// at design points.
+export async function screenPixels(page) {
+  const png = await page.screenshot();
+  const img = await decodePng(page, png);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio };
+  });
+  return {
+    png,
+    at(x, y) {
+      const px = Math.round((box.left + x * box.width / DESIGN.width) * box.ratio);
+      const py = Math.round((box.top + (DESIGN.height - y) * box.height / DESIGN.height) * box.ratio);
+      const i = 4 * (py * img.width + px);
+      return [img.data[i], img.data[i + 1], img.data[i + 2]];
+    },
+  };
+}
