@@ -65,3 +65,13 @@ test('a malformed script fails in the browser as it does on the desktop', async 
   const why = (lines) => lines.find((l) => l.includes('line 2'));
   assert.ok(why(web.lines), `the web run names the line:\n${web.lines.join('\n')}`);
 });
+
+test('a broken scene file is reported, and the page lives on', async () => {
+  // The menu's scene file cut short: its reader's parser throws, the reader
+  // catches that and says so. (A build without exceptions would end here.)
+  const web = await runScriptInPage(browser, server.url, 'open-menu\nwait 0.2\n',
+                                    { files: { '/app/res/hello/HelloScene.csb': '{"broken": [1, 2' } });
+  assert.equal(web.status, 1, `the menu cannot open:\n${web.lines.join('\n')}`);
+  assert.ok(web.lines.some((l) => l.includes('hello/HelloScene.csb') && l.includes('not valid JSON')),
+            `the reader names the file and the problem:\n${web.lines.join('\n')}`);
+});

@@ -76,10 +76,12 @@ export async function openPage(browser, url, { width = 1136, height = 640, scale
 // Runs a touch script in a page (?script), in virtual time.
 // Resolves to { status, shots: {name: Buffer}, lines: [console lines],
 // frameTimes: text of --frame-times }.
-export async function runScriptInPage(browser, url, script) {
+// files: { path: text } written over the packed files first.
+export async function runScriptInPage(browser, url, script, { files = {} } = {}) {
   const page = await openPage(browser, url + '?script');
-  const result = await page.evaluate(async ([text, start]) => {
+  const result = await page.evaluate(async ([text, start, files]) => {
     const game = await window.drawingSchool;
+    for (const [p, content] of Object.entries(files)) game.FS.writeFile(p, content);
     const started = performance.now();
     Date.now = () => start * 1000 + (performance.now() - started);
     game.FS.mkdirTree('/run');
@@ -94,7 +96,7 @@ export async function runScriptInPage(browser, url, script) {
       if (f.endsWith('.png')) shots[f] = Array.from(game.FS.readFile('/run/out/' + f));
     }
     return { status, shots, frameTimes };
-  }, [script, START_TIME]);
+  }, [script, START_TIME, files]);
   const shots = {};
   for (const [name, bytes] of Object.entries(result.shots)) shots[name] = Buffer.from(bytes);
   const lines = page.lines.slice();
