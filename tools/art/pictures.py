@@ -152,16 +152,20 @@ def loading_bg():
 
 
 def paper_pieces():
+    # Nine in ten pieces are tinted by the game (a random colour multiplied
+    # into the picture), so the paper is nearly white: the tint shows as the
+    # colour drawn, not muddied by the paper's own. The faint pastels and the
+    # outline keep the untinted tenth visible on the cream splash.
     shapes = [
-        ("#fff6b8", "M5,9 L58,3 L61,38 L8,44 Z", 66, 48),
-        ("#ffd6e2", "M5,5 L45,5 L45,45 L5,45 Z", 50, 50),
-        ("#d4f7dc", "M5,44 L29,4 L56,41 Z", 61, 49),
-        ("#d6ecff", "M5,14 Q29,0 53,14 L50,38 Q29,26 8,41 Z", 58, 46),
+        ("#fffbe3", "M5,9 L58,3 L61,38 L8,44 Z", 66, 48),
+        ("#fff0f4", "M5,5 L45,5 L45,45 L5,45 Z", 50, 50),
+        ("#edfbf0", "M5,44 L29,4 L56,41 Z", 61, 49),
+        ("#eef6ff", "M5,14 Q29,0 53,14 L50,38 Q29,26 8,41 Z", 58, 46),
     ]
     for i, (c, d, w, h) in enumerate(shapes, 1):
-        body = (f'<path d="{d}" fill="{c}" stroke="{darker(c, 0.12)}" stroke-width="1.5" '
+        body = (f'<path d="{d}" fill="{c}" stroke="{darker(c, 0.22)}" stroke-width="1.5" '
                 'stroke-linejoin="round"/>'
-                f'<path d="{d}" fill="#ffffff" opacity="0.35" transform="translate(2,-1) scale(0.7)"/>')
+                f'<path d="{d}" fill="#ffffff" opacity="0.5" transform="translate(2,-1) scale(0.7)"/>')
         put(f"Loading/Zhi{i}.png", w, h, body)
 
 
