@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     }
 
     host::DesktopSettings s;
+    s.quitAfterFirstFrame = o.firstFrame;
     s.dataDir = dataDir.empty() ? host::defaultDataDir(std::getenv) : dataDir;
     if (s.dataDir.empty()) {
         std::cerr << program << ": no home folder to keep the drawings in; use --data-dir DIR\n";

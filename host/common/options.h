@@ -11,6 +11,7 @@ struct HostOptions {
     std::string outDir;      // headless only
     std::string frameTimesPath;  // headless only: one "SCENECLASS MILLISECONDS" line a frame
     std::string dataDir;     // empty: the host's default writable folder
+    bool firstFrame = false;  // desktop only: quit once the first frame is shown, saying when
     bool help = false;
 };
 

@@ -1,6 +1,8 @@
 #include "host/desktop/desktop_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/audio/audio_engine.h"
@@ -35,9 +37,17 @@ DesktopHost::~DesktopHost() {
 }
 
 bool DesktopHost::open(const DesktopSettings& settings) {
+    quitAfterFirstFrame_ = settings.quitAfterFirstFrame;
     // The game is loaded and asked for its surface attributes before the surface exists.
     eng::Application* app = loadGame();
     if (!app) return false;
+    // The engine draws the whole frame on the CPU; SDL only copies it to the
+    // window, stretched. Its software renderer does that without a GL context:
+    // on a machine without a GPU, starting one (a software GL that compiles its
+    // shaders at start) took most of the start-up. SDL_RENDER_DRIVER and
+    // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         eng::logError("host", "cannot start SDL video: %s", SDL_GetError());
         return false;
@@ -169,7 +179,13 @@ bool DesktopHost::step(float dtSeconds) {
     eng::Director* director = eng::Director::getInstance();
     if (!background_ && director->isAnimating()) {
         director->tick(dtSeconds);
-        present();
+        if (present() && quitAfterFirstFrame_) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("first frame shown at %lld\n",
+                        (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+            std::fflush(stdout);
+            quit_ = true;
+        }
     }
     eng::AudioEngine::getInstance()->update(dtSeconds);
     return true;

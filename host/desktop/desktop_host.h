@@ -17,6 +17,9 @@ struct DesktopSettings {
     std::string dataDir;
     int windowWidth = 1136;
     int windowHeight = 640;
+    // Start-up measurements: quit once the first frame is shown, after
+    // printing "first frame shown at UNIX_NANOSECONDS" on standard output.
+    bool quitAfterFirstFrame = false;
 };
 
 class DesktopHost {
@@ -53,6 +56,7 @@ private:
     bool quit_ = false;
     bool background_ = false;
     bool bridgeInstalled_ = false;
+    bool quitAfterFirstFrame_ = false;
     eng::Application* app_ = nullptr;
     SingleTouchMapper touch_;
     HostActivity activity_;

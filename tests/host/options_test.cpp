@@ -12,6 +12,7 @@ struct Case {
     const char* out;
     const char* data;
     const char* frameTimes = "";
+    bool firstFrame = false;
 };
 
 TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
@@ -28,6 +29,8 @@ TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
         {{"--headless", "--script", "s", "--out", "o", "--frame-times", "t.txt"}, nullptr, true, "s", "o", "", "t.txt"},
         {{"--headless", "--script", "s", "--out", "o", "--frame-times"}, "--frame-times needs a value", true, "", "", ""},
         {{"--frame-times", "t.txt"}, "only used with --headless", false, "", "", ""},
+        {{"--first-frame"}, nullptr, false, "", "", "", "", true},
+        {{"--headless", "--script", "s", "--out", "o", "--first-frame"}, "only used without --headless", true, "", "", ""},
         {{"--fullscreen"}, "unknown argument '--fullscreen'", false, "", "", ""},
         {{"extra"}, "unknown argument 'extra'", false, "", "", ""},
     };
@@ -43,6 +46,7 @@ TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
             EXPECT_EQ(r.options.outDir, c.out);
             EXPECT_EQ(r.options.dataDir, c.data);
             EXPECT_EQ(r.options.frameTimesPath, c.frameTimes);
+            EXPECT_EQ(r.options.firstFrame, c.firstFrame);
         } else {
             EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
         }
