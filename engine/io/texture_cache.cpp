@@ -99,7 +99,8 @@ struct TextureCache::Impl {
             job->done = true;
             decoding.reset();
             finished.push_back(job);
-            if (queue.empty()) idle.notify_all();
+            // Every decode may be the one a waiter waits for.
+            idle.notify_all();
         }
     }
 
@@ -362,6 +363,19 @@ bool TextureCache::waitForBackgroundLoads(std::chrono::microseconds limit) {
 #endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     return impl_->idle.wait_for(lock, limit, [&] { return impl_->queue.empty() && !impl_->decoding; });
+}
+
+void TextureCache::waitForRequestedLoads() {
+#if !DS_THREADS
+    impl_->decodeQueued(false);
+#endif
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->idle.wait(lock, [&] {
+        if (impl_->decoding && !impl_->decoding->readAhead()) return false;
+        for (const auto& j : impl_->queue)
+            if (!j->readAhead()) return false;
+        return true;
+    });
 }
 
 bool TextureCache::hasBackgroundLoads() const {

@@ -62,6 +62,10 @@ public:
     void waitForBackgroundLoads();
     // The same for at most `limit`; true when nothing is left to decode.
     bool waitForBackgroundLoads(std::chrono::microseconds limit);
+    // Blocks until every picture asked for with addImageAsync has been decoded
+    // (read-aheads may still be on their way): the headless runner's frames,
+    // so that a requested load takes one frame of virtual time on any machine.
+    void waitForRequestedLoads();
     bool hasBackgroundLoads() const;
 
     void setBudget(size_t bytes);

@@ -59,9 +59,10 @@ private:
     }
 
     // Virtual time passes for the sounds also while the loop is stopped. A
-    // background load takes one frame of virtual time, however long the
-    // decoding takes on this machine: it is delivered by the next tick, so a
-    // run is the same on every machine (the wait is not part of the frame's time).
+    // picture asked for in the background takes one frame of virtual time,
+    // however long its decoding takes on this machine: it is delivered by the
+    // next tick, so a run is the same on every machine (the wait is not part
+    // of the frame's time). Read-aheads get the frame's idle time only.
     void frame() {
         beginFrame();
         const bool drawn = director_->tick(float(kScriptFrameSeconds));
@@ -84,7 +85,7 @@ private:
             const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
             std::fprintf(frameTimes_, "%s %.3f\n", sceneClassName(director_->getRunningScene()).c_str(), ms);
         }
-        eng::TextureCache::getInstance()->waitForBackgroundLoads();
+        cache->waitForRequestedLoads();
     }
 
     void touch(eng::TouchPhase phase, eng::Vec2 at) {

@@ -300,6 +300,28 @@ TEST_F(TextureCacheTest, APictureNeededBeforeItsReadAheadIsDecodedAtOnce) {
     EXPECT_EQ(cache()->getStats().count, names.size());
 }
 
+// Waiting for the requested pictures is enough to have them delivered by the
+// next tick, whatever read-aheads are still queued; a request that joined a
+// read-ahead is one of them.
+TEST_F(TextureCacheTest, WaitingForRequestsLeavesReadAheadsAlone) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        names.push_back("r" + std::to_string(i) + ".png");
+        picture(names.back(), 30 + i, 20);
+    }
+    picture("wanted.png", 5, 5);
+    cache()->prefetch(names);
+    std::vector<int> widths;
+    cache()->addImageAsync(names[3], [&](Texture2D* t) { widths.push_back(t ? t->getPixelsWide() : -1); });
+    cache()->addImageAsync("wanted.png", [&](Texture2D* t) { widths.push_back(t ? t->getPixelsWide() : -1); });
+    cache()->waitForRequestedLoads();
+    cache()->processCompletions();
+    EXPECT_EQ(widths, (std::vector<int>{33, 5}));
+    cache()->waitForRequestedLoads();  // nothing requested: returns at once
+    deliver();
+    EXPECT_EQ(cache()->getStats().count, names.size() + 1);
+}
+
 // A read-ahead never pushes the cache over its budget; a request always gets in.
 TEST_F(TextureCacheTest, ReadAheadThatDoesNotFitIsDropped) {
     picture("a.png", 10, 10);
