@@ -290,7 +290,21 @@ TEST_F(MenuTest, SoundOffLastsAcrossScenesAndSilencesEveryClick) {
     ASSERT_EQ(clicks(), 2u);
     for (const auto& e : played("sounds/btn.mp3")) EXPECT_EQ(e.volume, 0.0f);
 
+    // The category wheel, and back to the menu by the wheel's own "return".
     ASSERT_TRUE(enter());
+    tapNode(button("iearnDrawing"));
+    tick();
+    auto* wheel = runningLayer<SelectScene_1>();
+    ASSERT_TRUE(wheel);
+    tapNode(wheel->rootNode->getChildByName("next"));
+    ticks(30);
+    tapNode(wheel->rootNode->getChildByName("return"));
+    tick();
+    menu = runningLayer<HelloWorld>();
+    ASSERT_TRUE(menu) << "back in the menu";
+    EXPECT_EQ(clicks(), 5u);
+    for (const auto& e : played("sounds/btn.mp3")) EXPECT_EQ(e.volume, 0.0f);
+
     expectSoundPictures(false);
     EXPECT_TRUE(audio()->music().playing);
     EXPECT_EQ(audio()->music().volume, 0.0f) << "the menu's music starts again, silent";
