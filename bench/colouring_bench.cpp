@@ -3,8 +3,6 @@
 // paints on (trail and sparkle running), and the cost of one touch move.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -16,6 +14,8 @@
 #include "engine/io/file_utils.h"
 #include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
+#include "engine/scene/clipping_node.h"
+#include "engine/scene/draw_node.h"
 #include "engine/ui/slider.h"
 
 using namespace eng;
@@ -27,13 +27,14 @@ constexpr const char* kLesson = "iearnDrawing/6/4";
 constexpr int kSegmentsPerStroke = 120;
 constexpr float kFrame = 1.0f / 60.0f;
 
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4;
+// Bytes the painted content holds under a node: the strokes' rasters and
+// segments, the clipping nodes' kept masks and pictures.
+size_t paintedBytes(const Node* n) {
+    size_t bytes = 0;
+    if (auto* d = dynamic_cast<const DrawNode*>(n)) bytes += d->getRasterBytes() + d->getSegmentBytes();
+    if (auto* c = dynamic_cast<const ClippingNode*>(n)) bytes += c->getCacheBytes();
+    for (const auto& child : n->getChildren()) bytes += paintedBytes(child.get());
+    return bytes;
 }
 
 // A running colouring scene and a finger to paint with.
@@ -109,7 +110,6 @@ struct Colouring {
 };
 
 void BM_ColouringFrame(benchmark::State& state) {
-    const long before = residentKiB();
     Colouring c;
     if (!c.layer || c.regionPoints.empty()) {
         state.SkipWithError("no colouring scene of the lesson");
@@ -118,7 +118,8 @@ void BM_ColouringFrame(benchmark::State& state) {
     std::srand(1);
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i) c.paintStroke(i);
-    const long painted = residentKiB();
+    // One frame keeps the finished strokes in their clipping nodes' pictures.
+    Director::getInstance()->tick(kFrame);
     // The finger paints on in the first region: a segment, the trail and the sparkle each frame.
     c.layer->currentTool = c.layer->brushTool;
     const Vec2 centre = c.regionPoints[0];
@@ -132,9 +133,31 @@ void BM_ColouringFrame(benchmark::State& state) {
     }
     c.end();
     state.counters["strokes"] = double(n);
-    state.counters["painted_MiB"] = double(painted - before) / 1024.0;
+    state.counters["painted_MiB"] = double(paintedBytes(c.layer->canvas)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ColouringFrame)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The frame after an undo that reaches into the kept strokes (here: one of
+// the first strokes hidden and shown in turn): its region's picture is made
+// again from the strokes' segments.
+void BM_ColouringRebuild(benchmark::State& state) {
+    Colouring c;
+    if (!c.layer || c.regionPoints.empty()) {
+        state.SkipWithError("no colouring scene of the lesson");
+        return;
+    }
+    std::srand(1);
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) c.paintStroke(i);
+    Director::getInstance()->tick(kFrame);
+    DrawNode* early = c.layer->strokes.front().get();
+    for (auto _ : state) {
+        early->setVisible(!early->isVisible());
+        Director::getInstance()->tick(kFrame);
+    }
+    state.counters["strokes_in_region"] = double((n + int(c.regionPoints.size()) - 1) / int(c.regionPoints.size()));
+}
+BENCHMARK(BM_ColouringRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // One touch move with the brush in a clipped region: the segment, the sound
 // resumed, the trail and the sparkle moved.

@@ -499,6 +499,11 @@ void CapsuleLayer::clear() {
     I.flat = Image();
 }
 
+size_t CapsuleLayer::memoryBytes() const {
+    if (!impl_) return 0;
+    return impl_->tiles.size() * (sizeof(Tile) + 4 * sizeof(void*)) + impl_->flat.pixels.capacity();
+}
+
 bool CapsuleLayer::empty() const { return !impl_ || impl_->count == 0; }
 
 Rect CapsuleLayer::bounds() const { return (impl_ && impl_->count) ? impl_->bounds : Rect(); }

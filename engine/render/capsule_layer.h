@@ -40,6 +40,9 @@ public:
     void composite(Image& dst, const Affine& localToDst, const raster::Paint& paint) const;
     void compositeToMask(Mask& dst, const Affine& localToDst, float alphaThreshold, const Mask* clip) const;
 
+    // Bytes held (tiles and the flattened copy), for memory reports.
+    size_t memoryBytes() const;
+
     // Coverage alpha (0..255) at a layer point, for tests and hit tests.
     uint8_t alphaAt(Vec2 p) const;
 

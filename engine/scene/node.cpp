@@ -1,6 +1,7 @@
 #include "engine/scene/node.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/actions/action_manager.h"
 #include "engine/actions/scheduler.h"
@@ -302,6 +303,13 @@ void Node::visitChildrenAndSelf(DrawContext& ctx, const Affine& nodeToWorld) {
 }
 
 void Node::draw(DrawContext&, const Affine&) {}
+
+bool Node::getStableDrawBounds(Rect& out) const {
+    out = Rect();
+    // Only a plain node is known to paint nothing; a subclass that draws says
+    // what it covers by overriding this.
+    return typeid(*this) == typeid(Node);
+}
 
 void Node::visitStencil(StencilContext& sc, const Affine& parentToWorld) {
     if (!visible_) return;

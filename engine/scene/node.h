@@ -150,6 +150,18 @@ public:
     // Draws this node's own coverage; nodeToPixel maps node space to mask pixels.
     virtual void drawStencil(StencilContext& sc, const Affine& nodeToPixel) {}
 
+    // --- what caches of drawn results may rely on (clipping nodes) ---
+    // The part of this node's own space that draw() paints (children not
+    // included), for nodes whose drawing depends only on their transform,
+    // tint, opacity, visibility and getContentRevision(), so a drawn copy of
+    // them stays right while those stay. False for any other node (the
+    // default for subclasses: anything may change and be painted anywhere);
+    // a plain Node paints nothing and answers an empty rectangle.
+    virtual bool getStableDrawBounds(Rect& out) const;
+    // Changes whenever what draw() paints changes for another reason than the
+    // above (a new picture, a new segment).
+    virtual uint64_t getContentRevision() const { return 0; }
+
 protected:
     void sortChildrenIfNeeded() const;
     // Visits the children with local z < 0, queues this node's draw, then the

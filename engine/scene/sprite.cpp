@@ -70,6 +70,7 @@ RefPtr<Sprite> Sprite::createWithSpriteFrameName(const std::string& frameName) {
 }
 
 void Sprite::setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect, const FramePlacement& placement) {
+    ++revision_;
     texture_ = texture;
     solid_ = false;
     solidImage_.reset();
@@ -85,6 +86,7 @@ void Sprite::setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect, c
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
+    ++revision_;
     IntRect r{int(std::lround(rect.origin.x)), int(std::lround(rect.origin.y)),
               std::max(0, int(std::lround(rect.size.width))), std::max(0, int(std::lround(rect.size.height)))};
     if (texture_) {
@@ -163,6 +165,11 @@ uint8_t Sprite::getPictureAlphaAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= shownW || y >= shownH) return 0;
     const int u = turned ? shownH - 1 - y : x, v = turned ? x : y;
     return texture_->getImage().row(rect_.y + v)[size_t(rect_.x + u) * 4 + 3];
+}
+
+bool Sprite::getStableDrawBounds(Rect& out) const {
+    out = Rect(0, 0, contentSize_.width, contentSize_.height);
+    return true;
 }
 
 void Sprite::draw(DrawContext& ctx, const Affine& nodeToWorld) {

@@ -39,8 +39,14 @@ public:
     void setTextureRect(const Rect& rect);
     // Where the shown picture sits in its texture area (sheet frames).
     const FramePlacement& getFramePlacement() const { return placement_; }
-    void setFlippedX(bool f) { flippedX_ = f; }
-    void setFlippedY(bool f) { flippedY_ = f; }
+    void setFlippedX(bool f) {
+        if (f != flippedX_) ++revision_;
+        flippedX_ = f;
+    }
+    void setFlippedY(bool f) {
+        if (f != flippedY_) ++revision_;
+        flippedY_ = f;
+    }
     bool isFlippedX() const { return flippedX_; }
     bool isFlippedY() const { return flippedY_; }
 
@@ -58,6 +64,9 @@ public:
     uint8_t getPictureAlphaAt(int x, int y) const;
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    // The content rectangle; the picture changes only through the setters above.
+    bool getStableDrawBounds(Rect& out) const override;
+    uint64_t getContentRevision() const override { return revision_; }
     void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 protected:
@@ -71,6 +80,7 @@ protected:
     bool solid_ = false;        // no texture, draws rect_ in white
     std::unique_ptr<Image> solidImage_;  // made when first drawn
     bool flippedX_ = false, flippedY_ = false;
+    uint64_t revision_ = 0;  // bumped by every change of picture, rectangle or flip
 };
 
 }  // namespace eng
