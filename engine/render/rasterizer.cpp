@@ -31,6 +31,18 @@ void drawImage(Image& dst, const Image& src, const IntRect& srcRect, const Affin
     drawImageD(dst, src, srcRect, DAffine::from(toDst), paint);
 }
 
+bool drawImageCoversAll(const Image& dst, const Image& src, const IntRect& srcRect, const Affine& toDst,
+                        const Paint& paint) {
+    if (dst.empty() || !src.opaque || paint.clip) return false;
+    // Alpha times 256/256 stays 255, so source-over gives the source alone.
+    if (factorsOf(paint).f[3] != 256) return false;
+    IntRect r;
+    DAffine m;
+    int ox, oy;
+    if (!clampSource(src, srcRect, DAffine::from(toDst), r, m) || !integerTranslation(m, ox, oy)) return false;
+    return ox <= 0 && oy <= 0 && int64_t(ox) + r.w >= dst.width && int64_t(oy) + r.h >= dst.height;
+}
+
 namespace detail {
 namespace {
 

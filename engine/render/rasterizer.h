@@ -17,6 +17,12 @@ void clear(Image& dst, Color4B premultiplied);
 // top-left corner = (0,0), x right, y down -> dst pixels), bilinear sampled,
 // with anti-aliased quad edges, source-over onto dst.
 void drawImage(Image& dst, const Image& src, const IntRect& srcRect, const Affine& toDst, const Paint& paint);
+// True when that drawImage would set every pixel of dst to a value that does
+// not depend on what dst held: an opaque picture at full opacity, unclipped,
+// moved by whole pixels only, covering all of dst. Whatever dst held before
+// (a clear, for one) is then overwritten anyway.
+bool drawImageCoversAll(const Image& dst, const Image& src, const IntRect& srcRect, const Affine& toDst,
+                        const Paint& paint);
 
 // Stencil rendering: coverage of the same quad into a mask. With alphaThreshold
 // >= 1 the texel alpha (times opacity) is the coverage; below 1 a texel passes

@@ -145,8 +145,9 @@ void Director::drawScene() {
     Size design = getVisibleSize();
     int w = int(design.width + 0.5f), h = int(design.height + 0.5f);
     if (frame_.width != w || frame_.height != h) frame_ = Image(w, h);
-    raster::clear(frame_, Color4B{0, 0, 0, 255});
-    if (running_) renderTree(running_.get(), frame_);
+    // Opaque black, unless the first thing drawn covers the frame anyway.
+    const Color4B black{0, 0, 0, 255};
+    frameCleared_ = renderTree(running_.get(), frame_, Affine::identity(), &black);
 }
 
 }  // namespace eng

@@ -56,6 +56,9 @@ public:
     // Draws the running scene into the frame (without updating).
     void drawScene();
     const Image& getFrame() const { return frame_; }
+    // Whether the last drawScene cleared the frame first (false: a picture of
+    // the scene covered it all, so the clear was left out).
+    bool wasFrameCleared() const { return frameCleared_; }
     uint64_t getTotalFrames() const { return frames_; }
 
     ActionManager* getActionManager() const { return actionManager_.get(); }
@@ -80,6 +83,7 @@ private:
     double animationInterval_ = 1.0 / 60;
     uint64_t frames_ = 0;
     Image frame_;
+    bool frameCleared_ = false;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;

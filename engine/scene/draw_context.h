@@ -47,6 +47,15 @@ public:
 
     // Queues node->draw(nodeToWorld) with the current clip.
     void enqueue(Node* node, const Affine& nodeToWorld);
+    // The target is cleared to this colour before the first entry is painted,
+    // unless an entry covers all of it (drawCoversTarget) and so leaves
+    // nothing of what it held.
+    void clearFirst(Color4B colour) {
+        clearColour_ = colour;
+        clearPending_ = true;
+    }
+    // Whether the last flush cleared the target (false: covered, no clear needed).
+    bool clearedTarget() const { return cleared_; }
     // Paints the queue (see above) and empties it.
     void flush();
     size_t queuedCount() const { return queue_.size(); }
@@ -62,6 +71,8 @@ private:
     Affine worldToPixel_;
     std::shared_ptr<const Mask> clip_;
     std::vector<Entry> queue_;
+    Color4B clearColour_;
+    bool clearPending_ = false, cleared_ = false;
 };
 
 // Drawing a stencil tree into a coverage mask (clipping nodes).
@@ -73,7 +84,9 @@ struct StencilContext {
 };
 
 // Draws `root` (whose parent space is the world, mapped by parentToWorld) into
-// `target` in one pass: walk, then flush.
-void renderTree(Node* root, Image& target, const Affine& parentToWorld = Affine::identity());
+// `target` in one pass: walk, then flush. With `clearTo` the target is
+// cleared first as DrawContext::clearFirst says; returns whether it was.
+bool renderTree(Node* root, Image& target, const Affine& parentToWorld = Affine::identity(),
+                const Color4B* clearTo = nullptr);
 
 }  // namespace eng

@@ -144,6 +144,10 @@ public:
     virtual void visit(DrawContext& ctx, const Affine& parentToWorld);
     // Draws this node's own content; nodeToWorld maps node space to design space.
     virtual void draw(DrawContext& ctx, const Affine& nodeToWorld);
+    // True when draw() would set every pixel of the target whatever it held
+    // (an opaque full-screen background): what lies under it, a clear
+    // included, cannot show.
+    virtual bool drawCoversTarget(DrawContext& ctx, const Affine& nodeToWorld) { return false; }
     // The same walk for a stencil: coverage into a mask, nothing visible.
     // Order does not matter here (coverage combines as max).
     virtual void visitStencil(StencilContext& sc, const Affine& parentToWorld);

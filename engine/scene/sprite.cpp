@@ -175,9 +175,22 @@ bool Sprite::getStableDrawBounds(Rect& out) const {
 void Sprite::draw(DrawContext& ctx, const Affine& nodeToWorld) {
     if ((!texture_ && !solid_) || rect_.w <= 0 || rect_.h <= 0 || opacity_ == 0) return;
     const Image& picture = solid_ ? solidPicture() : texture_->getImage();
-    Affine toDst = getPictureToNodeTransform().then(nodeToWorld).then(ctx.worldToPixel());
-    Color4F tint{color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, 1.0f};
-    raster::drawImage(ctx.target(), picture, rect_, toDst, ctx.paint(tint, opacity_ / 255.0f));
+    raster::drawImage(ctx.target(), picture, rect_, pictureToPixel(ctx, nodeToWorld), paintOf(ctx));
+}
+
+bool Sprite::drawCoversTarget(DrawContext& ctx, const Affine& nodeToWorld) {
+    if ((!texture_ && !solid_) || rect_.w <= 0 || rect_.h <= 0 || opacity_ == 0) return false;
+    const Image& picture = solid_ ? solidPicture() : texture_->getImage();
+    return raster::drawImageCoversAll(ctx.target(), picture, rect_, pictureToPixel(ctx, nodeToWorld), paintOf(ctx));
+}
+
+Affine Sprite::pictureToPixel(const DrawContext& ctx, const Affine& nodeToWorld) const {
+    return getPictureToNodeTransform().then(nodeToWorld).then(ctx.worldToPixel());
+}
+
+raster::Paint Sprite::paintOf(const DrawContext& ctx) const {
+    const Color4F tint{color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, 1.0f};
+    return ctx.paint(tint, opacity_ / 255.0f);
 }
 
 void Sprite::drawStencil(StencilContext& sc, const Affine& nodeToPixel) {

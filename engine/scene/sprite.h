@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/io/sprite_frame.h"
+#include "engine/render/rasterizer.h"
 #include "engine/render/texture.h"
 #include "engine/scene/node.h"
 
@@ -64,6 +65,7 @@ public:
     uint8_t getPictureAlphaAt(int x, int y) const;
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    bool drawCoversTarget(DrawContext& ctx, const Affine& nodeToWorld) override;
     // The content rectangle; the picture changes only through the setters above.
     bool getStableDrawBounds(Rect& out) const override;
     uint64_t getContentRevision() const override { return revision_; }
@@ -74,6 +76,10 @@ protected:
     void setPicture(const RefPtr<Texture2D>& texture, const IntRect& rect, const FramePlacement& placement = {});
     // The picture drawn for an untextured sprite with a rectangle.
     const Image& solidPicture();
+    // What draw() hands the rasterizer: the picture's placement in target
+    // pixels, and the tint and opacity through the active clip.
+    Affine pictureToPixel(const DrawContext& ctx, const Affine& nodeToWorld) const;
+    raster::Paint paintOf(const DrawContext& ctx) const;
     RefPtr<Texture2D> texture_;
     IntRect rect_;
     FramePlacement placement_;  // resolved: width and height are the content size

@@ -9,7 +9,9 @@
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
+#include "engine/scene/clipping_node.h"
 #include "engine/scene/director.h"
+#include "engine/scene/draw_context.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
 #include "engine/scene/view.h"
@@ -208,6 +210,86 @@ TEST_F(DirectorTest, TickDeliversBackgroundLoadsOnTheMainThread) {
     for (const Arrival& a : arrived) {
         EXPECT_EQ(a.thread, std::this_thread::get_id()) << a.name;
         EXPECT_EQ(bool(a.texture), a.name == "a.png") << a.name;
+    }
+}
+
+// The frame is cleared to black unless a picture covers it all with opaque
+// pixels at full opacity: then the clear is left out, and the frame must
+// come out as if it had been cleared. Each case follows a frame of
+// white, so a clear wrongly left out shows as white.
+TEST_F(DirectorTest, TheClearIsLeftOutOnlyWhenAPictureCoversTheFrame) {
+    struct Case {
+        const char* name;
+        int w, h;           // the first picture, opaque grey unless holed
+        float x, y;         // its centre
+        float scale = 1;
+        uint8_t opacity = 255;
+        bool holed = false;  // one transparent pixel: the picture is not opaque
+        bool tinted = false;
+        bool clipped = false;  // inside a clipping node
+        bool behindAnother = false;  // a small picture comes first in global z (hidden by it)
+        bool clearExpected = true;
+    };
+    const Case cases[] = {
+        {"the frame exactly", 1136, 640, 568, 320, 1, 255, false, false, false, false, false},
+        {"larger than the frame", 1200, 700, 568, 320, 1, 255, false, false, false, false, false},
+        {"tinted", 1136, 640, 568, 320, 1, 255, false, true, false, false, false},
+        {"one pixel short on the left", 1136, 640, 569, 320},
+        {"half a pixel off", 1136, 640, 568.5f, 320},
+        {"not quite opaque", 1136, 640, 568, 320, 1, 254},
+        {"a transparent pixel", 1136, 640, 568, 320, 1, 255, true},
+        {"clipped", 1136, 640, 568, 320, 1, 255, false, false, true},
+        {"scaled up to cover", 568, 320, 568, 320, 2},
+        {"not first in global z", 1136, 640, 568, 320, 1, 255, false, false, false, true, false},
+    };
+    RefPtr<Scene> white = Scene::create();
+    RefPtr<Sprite> whiteAll = Sprite::createWithTexture(solidTexture(1136, 640, {255, 255, 255, 255}));
+    whiteAll->setPosition(568, 320);
+    white->addChild(whiteAll);
+    d()->runWithScene(white);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d()->replaceScene(white);
+        d()->tick(1.0f / 60);
+        ASSERT_EQ(d()->getFrame().at(0, 0), (Color4B{255, 255, 255, 255}));
+
+        Image grey(c.w, c.h);
+        for (size_t i = 0; i < grey.pixels.size(); i += 4) grey.pixels[i] = grey.pixels[i + 1] = grey.pixels[i + 2] = 90, grey.pixels[i + 3] = 255;
+        if (c.holed) std::fill(grey.pixels.begin(), grey.pixels.begin() + 4, uint8_t(0));
+        grey.opaque = !c.holed;
+        RefPtr<Sprite> first = Sprite::createWithTexture(makeRef<Texture2D>(std::move(grey)));
+        first->setPosition(c.x, c.y);
+        first->setScale(c.scale);
+        first->setOpacity(c.opacity);
+        if (c.tinted) first->setColor({255, 0, 0});
+        // Something half transparent on top, so the frame is not the picture alone.
+        RefPtr<Sprite> veil = Sprite::createWithTexture(solidTexture(300, 200, {0, 0, 100, 128}));
+        veil->setPosition(300, 300);
+        RefPtr<Scene> scene = Scene::create();
+        if (c.clipped) {
+            RefPtr<Sprite> shape = Sprite::createWithTexture(solidTexture(1136, 640, {255, 255, 255, 255}));
+            shape->setPosition(568, 320);
+            RefPtr<ClippingNode> clip = ClippingNode::create(shape);
+            clip->addChild(first);
+            scene->addChild(clip);
+        } else {
+            scene->addChild(first);
+        }
+        scene->addChild(veil);
+        if (c.behindAnother) {
+            RefPtr<Sprite> early = Sprite::createWithTexture(solidTexture(10, 10, {0, 200, 0, 255}));
+            early->setPosition(100, 100);
+            early->setGlobalZOrder(-1);
+            scene->addChild(early);
+        }
+        d()->replaceScene(scene);
+        d()->tick(1.0f / 60);
+        EXPECT_EQ(d()->wasFrameCleared(), c.clearExpected);
+
+        Image reference(1136, 640);
+        raster::clear(reference, {0, 0, 0, 255});
+        renderTree(scene.get(), reference);
+        EXPECT_TRUE(d()->getFrame().pixels == reference.pixels) << "the frame differs from a cleared one";
     }
 }
 
