@@ -25,7 +25,8 @@ inline Affine designToPixel(int imageHeight) { return {1, 0, 0, -1, 0, float(ima
 class DrawContext {
 public:
     explicit DrawContext(Image& target) : DrawContext(target, designToPixel(target.height)) {}
-    DrawContext(Image& target, const Affine& worldToPixel) : target_(target), worldToPixel_(worldToPixel) {}
+    DrawContext(Image& target, const Affine& worldToPixel);
+    ~DrawContext();
     DrawContext(const DrawContext&) = delete;
     DrawContext& operator=(const DrawContext&) = delete;
 
@@ -66,7 +67,12 @@ private:
         Affine nodeToWorld;
         std::shared_ptr<const Mask> clip;
         float globalZ;
+        uint32_t order;  // place in the walk: keeps the sort stable
     };
+    // Queues live from frame to frame (one per nesting level), so that a
+    // frame of the usual size allocates none.
+    static std::vector<Entry> borrowQueue();
+    static void returnQueue(std::vector<Entry>&& q);
     Image& target_;
     Affine worldToPixel_;
     std::shared_ptr<const Mask> clip_;

@@ -291,15 +291,21 @@ void Node::visit(DrawContext& ctx, const Affine& parentToWorld) {
     visitChildrenAndSelf(ctx, getNodeToParentTransform().then(parentToWorld));
 }
 
+// The walks index the child list instead of copying it (a copy each frame
+// is an allocation per node): a walk changes no tree, as drawing is only
+// queued, and indexing with the child held stays safe even if one did.
 void Node::visitChildrenAndSelf(DrawContext& ctx, const Affine& nodeToWorld) {
     sortChildrenIfNeeded();
-    std::vector<RefPtr<Node>> kids = children_;
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZ_ < 0; ++i)
-        if (kids[i]->parent_ == this) kids[i]->visit(ctx, nodeToWorld);
+    for (; i < children_.size() && children_[i]->localZ_ < 0; ++i) {
+        RefPtr<Node> c = children_[i];
+        if (c->parent_ == this) c->visit(ctx, nodeToWorld);
+    }
     ctx.enqueue(this, nodeToWorld);
-    for (; i < kids.size(); ++i)
-        if (kids[i]->parent_ == this) kids[i]->visit(ctx, nodeToWorld);
+    for (; i < children_.size(); ++i) {
+        RefPtr<Node> c = children_[i];
+        if (c->parent_ == this) c->visit(ctx, nodeToWorld);
+    }
 }
 
 void Node::draw(DrawContext&, const Affine&) {}
@@ -315,9 +321,10 @@ void Node::visitStencil(StencilContext& sc, const Affine& parentToWorld) {
     if (!visible_) return;
     Affine toWorld = getNodeToParentTransform().then(parentToWorld);
     drawStencil(sc, toWorld.then(sc.worldToPixel));
-    std::vector<RefPtr<Node>> kids = children_;
-    for (auto& c : kids)
+    for (size_t i = 0; i < children_.size(); ++i) {
+        RefPtr<Node> c = children_[i];
         if (c->parent_ == this) c->visitStencil(sc, toWorld);
+    }
 }
 
 }  // namespace eng
