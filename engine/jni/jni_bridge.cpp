@@ -103,6 +103,15 @@ std::string clearJavaException(JNIEnv* env) {
     return text;
 }
 
+std::unique_ptr<JniBridge> JniBridge::forEnvironment(JNIEnv* env) {
+    JavaVM* vm = nullptr;
+    if (!env || env->GetJavaVM(&vm) != JNI_OK || !vm) {
+        logError(kTag, "no Java VM for the environment %p; host calls will find nothing", static_cast<void*>(env));
+        return nullptr;
+    }
+    return std::unique_ptr<JniBridge>(new (std::nothrow) JniBridge(vm));
+}
+
 JNIEnv* JniBridge::environment() const {
     if (!vm_) return nullptr;
     void* env = nullptr;

@@ -14,6 +14,10 @@ namespace eng {
 class JniBridge : public NativeBridge {
 public:
     explicit JniBridge(JavaVM* vm) : vm_(vm) {}
+    // The bridge of the VM that env belongs to (the environment the host's
+    // native initialisation hook is given); null when env is null or the VM
+    // cannot be found.
+    static std::unique_ptr<JniBridge> forEnvironment(JNIEnv* env);
     const char* name() const override { return "jni"; }
     // FindClass + GetStaticMethodID; a failed lookup's pending exception
     // (NoClassDefFoundError, NoSuchMethodError) is cleared.

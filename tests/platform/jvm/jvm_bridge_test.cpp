@@ -115,7 +115,10 @@ protected:
             if (level == eng::LogLevel::Error) errors.push_back(tag + ": " + line);
         });
         PlatformSystem::reset();
-        eng::setNativeBridge(std::make_unique<eng::JniBridge>(vm));
+        // As the phone's initialisation hook would, from the environment it is given.
+        std::unique_ptr<eng::JniBridge> bridge = eng::JniBridge::forEnvironment(env);
+        ASSERT_TRUE(bridge);
+        eng::setNativeBridge(std::move(bridge));
         javaCalls();  // forget what earlier tests did
         takeVmOutput();
     }
@@ -305,6 +308,8 @@ TEST_F(JvmBridge, AThreadNotAttachedToTheVmFindsNothing) {
     EXPECT_FALSE(found);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(javaCalls().empty());
+    EXPECT_FALSE(eng::JniBridge::forEnvironment(nullptr)) << "no environment, no bridge";
+    EXPECT_EQ(errors.size(), 2u);
 }
 
 }  // namespace
