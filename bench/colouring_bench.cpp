@@ -5,6 +5,15 @@
 
 #include <cmath>
 #include <cstdlib>
+
+// Under valgrind --tool=callgrind --instr-atstart=no only the measured frames
+// are counted (load-independent figures); elsewhere these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 #include <string>
 #include <vector>
 
@@ -125,12 +134,14 @@ void BM_ColouringFrame(benchmark::State& state) {
     const Vec2 centre = c.regionPoints[0];
     c.begin(centre);
     int k = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         const float a = float(++k) * 0.21f;
         c.move(centre + Vec2(std::cos(a) * 12.0f, std::sin(a) * 12.0f));
         Director::getInstance()->tick(kFrame);
         AudioEngine::getInstance()->update(kFrame);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     c.end();
     state.counters["strokes"] = double(n);
     state.counters["painted_MiB"] = double(paintedBytes(c.layer->canvas)) / (1024.0 * 1024.0);
