@@ -264,6 +264,13 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
     thread_local std::vector<int32_t> col;
     thread_local std::vector<uint8_t> wxs;
     thread_local std::vector<int16_t> vt;
+    // Room for a whole row of the target at once, so a picture that grows
+    // (a pulsing button) does not reallocate them frame after frame.
+    if (col.capacity() < size_t(dst.width)) {
+        col.reserve(size_t(dst.width));
+        wxs.reserve(size_t(dst.width));
+        vt.reserve(size_t(dst.width) * 4 + 16);
+    }
     bool haveColumns = false;
     int colX = 0, colBegin = 0, colEnd = 0, iMin = 0, iMax = 0;
     for (int y = q.y0; y < q.y1; ++y) {
@@ -287,7 +294,9 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
                     iMax = std::max(iMax, col[size_t(k)]);
                 }
                 for (int32_t& c : col) c = (c - iMin) * 4;
-                vt.resize(size_t(iMax - iMin + 2) * 4 + 8);
+                const size_t texels = size_t(iMax - iMin + 2) * 4 + 8;
+                if (vt.capacity() < texels) vt.reserve(std::max(texels, 2 * vt.capacity()));
+                vt.resize(texels);
                 haveColumns = true;
                 colX = rs.x;
                 colBegin = rs.innerBegin;
