@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <typeinfo>
@@ -12,7 +13,10 @@
 #include "engine/input/touch.h"
 #include "engine/input/touch_listener.h"
 #include "engine/io/file_utils.h"
+#include "engine/base/native_bridge.h"
 #include "engine/scene/director.h"
+#include "host/common/host_activity.h"
+#include "platform/platform_system.h"
 #include "shell/loading_layer.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/files.h"
@@ -140,12 +144,49 @@ TEST_F(DesktopHostTest, MinimiseIsBackgroundAndRestoreIsForeground) {
     EXPECT_EQ(d->getRunningScene(), scene);
 }
 
+TEST_F(DesktopHostTest, AnswersTheGamesHostCallsWhileItRuns) {
+    eng::NativeBridge* bridge = eng::getNativeBridge();
+    ASSERT_NE(bridge, nullptr);
+    auto language = bridge->findStaticMethod(AppActivityClassName, kGetLanguageMethod, kGetLanguageSignature);
+    ASSERT_TRUE(language);
+    EXPECT_EQ(language->call({}), host::languageFromEnvironment(std::getenv));
+    EXPECT_TRUE(bridge->findStaticMethod(AppActivityClassName, kOpenStoreMethod, kOpenStoreSignature));
+    EXPECT_TRUE(bridge->findStaticMethod(AppActivityClassName, kOpenUrlMethod, kOpenUrlSignature));
+}
+
 TEST_F(DesktopHostTest, ClosingTheWindowEndsTheLoop) {
     ASSERT_TRUE(step());
     SDL_Event e{};
     e.type = SDL_QUIT;
     push(e);
     EXPECT_FALSE(step());
+}
+
+// --first-frame: the loop ends after the first frame shown, saying when.
+class DesktopFirstFrameTest : public testsupport::EngineTest {};
+
+TEST_F(DesktopFirstFrameTest, QuitsAfterTheFirstFrameShownAndSaysWhen) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    testsupport::TempDir data;
+    {
+        host::DesktopHost host;
+        host::DesktopSettings s;
+        s.dataDir = data.path();
+        s.quitAfterFirstFrame = true;
+        ASSERT_TRUE(host.open(s));
+        const long long before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(host.step(1.0f / 60)) << "the first frame is shown";
+        EXPECT_FALSE(host.step(1.0f / 60)) << "then the loop ends";
+        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string prefix = "first frame shown at ";
+        ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+        EXPECT_GE(std::stoll(said.substr(prefix.size())), before);
+        EXPECT_EQ(eng::Director::getInstance()->getTotalFrames(), 1u);
+    }
+    EXPECT_EQ(eng::getNativeBridge(), nullptr) << "no bridge outlives the host whose activity it calls";
 }
 
 }  // namespace
