@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/render/capsule_layer.h"
 #include "engine/render/rasterizer.h"
@@ -105,10 +106,10 @@ BENCHMARK(BM_Sprites)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The same on the SSE2 path (what a machine without AVX2 runs), for comparison.
 void BM_SpritesSse2(benchmark::State& state) {
-    const raster::detail::SimdPath saved = raster::detail::simdPath();
-    raster::detail::setSimdPath(raster::detail::SimdPath::Sse2);
+    const char* saved = raster::detail::rowRoutines().name;
+    raster::detail::useRowRoutines("sse2");
     BM_Sprites(state);
-    raster::detail::setSimdPath(saved);
+    raster::detail::useRowRoutines(saved);
 }
 BENCHMARK(BM_SpritesSse2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
@@ -223,5 +224,33 @@ void BM_Particles(benchmark::State& state) {
     state.counters["quads"] = 200;
 }
 BENCHMARK(BM_Particles)->Unit(benchmark::kMicrosecond);
+
+// A motion streak as the colouring trail draws it: a ribbon of 60 quads,
+// 20 px wide, fading along its length, textured and vertex-coloured.
+void BM_Streak(benchmark::State& state) {
+    Image frame = background(false);
+    Image tex(16, 16);
+    for (size_t i = 0; i < tex.pixels.size(); ++i) tex.pixels[i] = (i % 4 == 3 || (i / 64) % 2) ? 255 : 200;
+    std::vector<Vec2> pts, uvs;
+    std::vector<Color4F> cols;
+    for (int i = 0; i < 60; ++i) {
+        auto at = [](int k, float side) {
+            const float t = float(k) / 60, x = 100 + 900 * t, y = 320 + 200 * std::sin(t * 6.0f);
+            const float dx = 900, dy = 200 * 6.0f * std::cos(t * 6.0f), n = std::hypot(dx, dy);
+            return Vec2{x - dy / n * 10 * side, y + dx / n * 10 * side};
+        };
+        const Vec2 a = at(i, -1), b = at(i, 1), c = at(i + 1, -1), d = at(i + 1, 1);
+        const float u0 = 16.0f * i / 60, u1 = 16.0f * (i + 1) / 60;
+        const Color4F c0{1, 1, 1, float(i) / 60}, c1{1, 1, 1, float(i + 1) / 60};
+        pts.insert(pts.end(), {a, b, c, c, b, d});
+        uvs.insert(uvs.end(), {{u0, 0}, {u0, 16}, {u1, 0}, {u1, 0}, {u0, 16}, {u1, 16}});
+        cols.insert(cols.end(), {c0, c0, c1, c1, c0, c1});
+    }
+    for (auto _ : state) {
+        raster::drawTexturedTriangles(frame, tex, pts.data(), uvs.data(), cols.data(), pts.size(), {});
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+BENCHMARK(BM_Streak)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

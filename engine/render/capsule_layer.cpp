@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/base/log.h"
+#include "engine/render/capsule_geometry.h"
 #include "engine/render/pixel_ops.h"
 #include "engine/render/quad_scan.h"
 #include "engine/render/simd_paths.h"
@@ -80,204 +81,6 @@ void fillFull(uint8_t* row, int c0, int c1, bool opaqueColour, __m128i colour16,
 
 uint64_t tileKey(int tx, int ty) { return (uint64_t(uint32_t(ty)) << 32) | uint32_t(tx); }
 
-// The capsule in the form the per-pixel test wants.
-struct CapsuleGeom {
-    float ax, ay, dx, dy, invL2, R, R2, inner2;
-    CapsuleGeom(Vec2 a, Vec2 b, float r) {
-        ax = a.x;
-        ay = a.y;
-        dx = b.x - a.x;
-        dy = b.y - a.y;
-        const float L2 = dx * dx + dy * dy;
-        invL2 = L2 > 0 ? 1.0f / L2 : 0.0f;
-        R = r + 0.5f;
-        R2 = R * R;
-        const float in = r - 0.5f;
-        inner2 = in > 0 ? in * in : -1.0f;
-    }
-    // Coverage 0..1 of the pixel centred at (x, y): clamp(r + 0.5 - distance, 0, 1).
-    // CoverageRow::alpha4 evaluates the same operations in the same order,
-    // four pixels at a time (IEEE single precision, square root included, is
-    // exact to the bit on every machine), so both give the same bytes.
-    float coverage(float x, float y) const {
-        const float wx = x - ax, wy = y - ay;
-        float t = (wx * dx + wy * dy) * invL2;
-        t = std::min(std::max(t, 0.0f), 1.0f);
-        const float ex = wx - t * dx, ey = wy - t * dy;
-        const float c = R - std::sqrt(ex * ex + ey * ey);
-        return std::min(std::max(c, 0.0f), 1.0f);
-    }
-};
-
-// Coverage of four pixels of a row, as alpha, with the constants broadcast
-// once per capsule and the row's once per row.
-struct CoverageRow {
-    __m128 ax, dx, dy, invL2, R, half, one, zero, k255;
-    __m128 wy, wydy;
-    explicit CoverageRow(const CapsuleGeom& g)
-        : ax(_mm_set1_ps(g.ax)), dx(_mm_set1_ps(g.dx)), dy(_mm_set1_ps(g.dy)), invL2(_mm_set1_ps(g.invL2)),
-          R(_mm_set1_ps(g.R)), half(_mm_set1_ps(0.5f)), one(_mm_set1_ps(1.0f)), zero(_mm_setzero_ps()),
-          k255(_mm_set1_ps(255.0f)), wy(zero), wydy(zero) {}
-    void setRow(const CapsuleGeom& g, float y) {
-        wy = _mm_set1_ps(y - g.ay);
-        wydy = _mm_mul_ps(wy, dy);
-    }
-    // m = int(coverage * 255 + 0.5) of the pixels centred at (x[i] + 0.5, y).
-    __m128i alpha4(__m128i x) const {
-        const __m128 wx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(x), half), ax);
-        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(wx, dx), wydy), invL2);
-        t = _mm_min_ps(_mm_max_ps(t, zero), one);
-        const __m128 ex = _mm_sub_ps(wx, _mm_mul_ps(t, dx)), ey = _mm_sub_ps(wy, _mm_mul_ps(t, dy));
-        const __m128 c = _mm_sub_ps(R, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey))));
-        const __m128 cov = _mm_min_ps(_mm_max_ps(c, zero), one);
-        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cov, k255), half));
-    }
-};
-
-// int(floor(v)) and int(ceil(v)) without a library call where |v| < 2^24
-// (the truncation is exact there); elsewhere exactly the original expression.
-inline int floorToInt(float v) {
-    if (!(std::fabs(v) < 16777216.0f)) return int(std::floor(v));
-    const int i = int(v);
-    return float(i) > v ? i - 1 : i;
-}
-inline int ceilToInt(float v) {
-    if (!(std::fabs(v) < 16777216.0f)) return int(std::ceil(v));
-    const int i = int(v);
-    return float(i) < v ? i + 1 : i;
-}
-// For FullRows, whose values stay within +-2^23.
-inline int floorToInt(double v) {
-    const int i = int(v);
-    return double(i) > v ? i - 1 : i;
-}
-inline int ceilToInt(double v) {
-    const int i = int(v);
-    return double(i) < v ? i + 1 : i;
-}
-
-// Row y (centre yc): x range where the capsule may cover; the union of the two
-// end discs and the swept body, which is one interval as the shape is convex.
-// Only a bound: the caller adds slack and the per-pixel coverage decides.
-struct RowBounds {
-    float ax, ay, bx, by, dx, dy, R2, RL, L2, rdx, rdy;
-    RowBounds(const CapsuleGeom& g, Vec2 b)
-        : ax(g.ax), ay(g.ay), bx(b.x), by(b.y), dx(g.dx), dy(g.dy), R2(g.R2),
-          RL(g.R * std::sqrt(g.dx * g.dx + g.dy * g.dy)), L2(g.dx * g.dx + g.dy * g.dy),
-          rdx(g.dx != 0 ? 1.0f / g.dx : 0.0f), rdy(g.dy != 0 ? 1.0f / g.dy : 0.0f) {}
-
-    bool operator()(float yc, float& lo, float& hi) const {
-        lo = kMaxCoord;
-        hi = -kMaxCoord;
-        auto disc = [&](float cx, float cy) {
-            const float e = yc - cy;
-            if (e * e >= R2) return;
-            const float h = std::sqrt(R2 - e * e);
-            lo = std::min(lo, cx - h);
-            hi = std::max(hi, cx + h);
-        };
-        disc(ax, ay);
-        disc(bx, by);
-        if (L2 > 0) {
-            // With u = x - ax: projection u dx + wy dy in [0, L^2], and
-            // perpendicular wy dx - u dy in [-R L, R L].
-            const float wy = yc - ay;
-            float u0 = -kMaxCoord, u1 = kMaxCoord;
-            auto clip = [&](float s0, float slope, float rslope, float a, float b) {
-                if (slope == 0) {
-                    if (s0 < a || s0 > b) u0 = kMaxCoord;  // empty
-                    return;
-                }
-                float p = (a - s0) * rslope, q = (b - s0) * rslope;
-                if (p > q) std::swap(p, q);
-                u0 = std::max(u0, p);
-                u1 = std::min(u1, q);
-            };
-            clip(wy * dy, dx, rdx, 0, L2);
-            clip(wy * dx, -dy, -rdy, -RL, RL);
-            if (u0 <= u1) {
-                lo = std::min(lo, u0 + ax);
-                hi = std::max(hi, u1 + ax);
-            }
-        }
-        return lo <= hi;
-    }
-};
-
-// Pixels of row yc whose coverage is certainly full (m = 255): the columns
-// whose centres lie within distance r - 0.5 - margin of the segment, found
-// in double as the union of the two disc chords and the body's chord. The
-// margin is far above the rounding of alpha4 (single precision, errors
-// in proportion to the capsule's size), so these pixels need no per-pixel
-// test; the others keep it.
-struct FullRows {
-    double ax, ay, bx, by, dx, dy, L2, rr, rr2, rrL, rdx, rdy;
-    bool usable = false;
-
-    FullRows(Vec2 a, Vec2 b, float radius) {
-        ax = a.x; ay = a.y; bx = b.x; by = b.y;
-        dx = bx - ax; dy = by - ay;
-        L2 = dx * dx + dy * dy;
-        const double L = std::sqrt(L2);
-        rr = double(radius) - 0.5 - (0.01 + 2e-6 * (double(radius) + L));
-        rr2 = rr * rr;
-        rrL = rr * L;
-        rdx = dx != 0 ? 1.0 / dx : 0.0;
-        rdy = dy != 0 ? 1.0 / dy : 0.0;
-        // The single-precision test behaves as analysed only for moderate
-        // coordinates (pixel centres exact) and a segment that is a point or
-        // not nearly one (1 / L^2 finite and modest).
-        const float fdx = b.x - a.x, fdy = b.y - a.y, fL2 = fdx * fdx + fdy * fdy;
-        constexpr double kLimit = 1 << 22;
-        usable = rr > 0 && std::fabs(ax) < kLimit && std::fabs(ay) < kLimit && std::fabs(bx) < kLimit &&
-                 std::fabs(by) < kLimit && radius < 65536.0f && (fL2 == 0.0f || fL2 >= 1e-4f);
-    }
-
-    // Columns [x0, x1) of row yc (centre) that are fully covered; x0 >= x1 when none.
-    void operator()(double yc, int& x0, int& x1) const {
-        x0 = 0;
-        x1 = 0;
-        if (!usable) return;
-        double lo = 1e300, hi = -1e300;
-        auto disc = [&](double cx, double cy) {
-            const double e = yc - cy;
-            if (e * e > rr2) return;
-            const double h = std::sqrt(rr2 - e * e);
-            lo = std::min(lo, cx - h);
-            hi = std::max(hi, cx + h);
-        };
-        disc(ax, ay);
-        disc(bx, by);
-        if (L2 > 0) {
-            // u = x - ax: projection u dx + wy dy in [0, L^2], perpendicular
-            // wy dx - u dy in [-rr L, rr L].
-            const double wy = yc - ay;
-            double u0 = -1e300, u1 = 1e300;
-            // (Reciprocals: their rounding is far inside the margin.)
-            auto clip = [&](double s0, double slope, double rslope, double a, double b) {
-                if (slope == 0) {
-                    if (s0 < a || s0 > b) u0 = 1e300;
-                    return;
-                }
-                double p = (a - s0) * rslope, q = (b - s0) * rslope;
-                if (p > q) std::swap(p, q);
-                u0 = std::max(u0, p);
-                u1 = std::min(u1, q);
-            };
-            clip(wy * dy, dx, rdx, 0, L2);
-            clip(wy * dx, -dy, -rdy, -rrL, rrL);
-            if (u0 <= u1) {
-                lo = std::min(lo, u0 + ax);
-                hi = std::max(hi, u1 + ax);
-            }
-        }
-        if (!(lo <= hi)) return;
-        // Centres x + 0.5 in [lo, hi] (within the usable range, so ints).
-        x0 = ceilToInt(lo - 0.5);
-        x1 = floorToInt(hi - 0.5) + 1;
-    }
-};
-
 bool yFlipTranslation(const DAffine& m, int& ox, int& oy) {
     return integerTranslation(DAffine{1, 0, 0, -1, 0, 0}.then(m), ox, oy);
 }
@@ -317,17 +120,15 @@ struct CapsuleLayer::Impl {
         return slot.get();
     }
     const Image* flatten() const;
+    const Image* flatPicture(const DAffine& m, DAffine& pictureToDst) const;
+    template <class RowFn>
+    void forEachTargetRow(int ox, int oy, int limW, int limH, RowFn&& row) const;
 };
 
 CapsuleLayer::CapsuleLayer() : impl_(std::make_unique<Impl>()) {}
 CapsuleLayer::~CapsuleLayer() = default;
 CapsuleLayer::CapsuleLayer(CapsuleLayer&&) noexcept = default;
 CapsuleLayer& CapsuleLayer::operator=(CapsuleLayer&&) noexcept = default;
-
-float capsuleCoverage(Vec2 p, Vec2 a, Vec2 b, float radius) {
-    if (!(radius >= 0)) return 0.0f;
-    return CapsuleGeom(a, b, radius).coverage(p.x, p.y);
-}
 
 void CapsuleLayer::setDrawableArea(const Rect& area) {
     if (!impl_) impl_ = std::make_unique<Impl>();
@@ -385,22 +186,19 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
     if (px0 >= px1 || py0 >= py1) return;
     ++I.version;
 
-    const RowBounds rowInterval(g, b);
-    const FullRows fullRows(a, b, radius);
+    const CapsuleRows rows(a, b, radius, px0, px1);
     CoverageRow cov(g);
     int spanLo[kTile], spanHi[kTile], fullLo[kTile], fullHi[kTile];
     for (int ty = py0 >> 6; ty <= (py1 - 1) >> 6; ++ty) {
         const int r0 = std::max(py0, ty * kTile) - ty * kTile, r1 = std::min(py1, ty * kTile + kTile) - ty * kTile;
         int bandLo = px1, bandHi = px0;  // pixel columns, [lo, hi)
         for (int r = r0; r < r1; ++r) {
-            float lo, hi;
-            spanLo[r] = spanHi[r] = 0;
-            if (!rowInterval(float(ty * kTile + r) + 0.5f, lo, hi)) continue;
-            // Pixel centres x + 0.5 inside [lo, hi], one pixel of slack for rounding.
-            spanLo[r] = std::max(px0, floorToInt(lo - 0.5f));
-            spanHi[r] = std::min(px1, ceilToInt(hi - 0.5f) + 2);
-            if (spanLo[r] >= spanHi[r]) { spanLo[r] = spanHi[r] = 0; continue; }
-            fullRows(double(ty * kTile + r) + 0.5, fullLo[r], fullHi[r]);
+            const double yc = double(ty * kTile + r) + 0.5;
+            if (!rows.span(yc, spanLo[r], spanHi[r])) {
+                spanLo[r] = spanHi[r] = 0;
+                continue;
+            }
+            rows.full(yc, fullLo[r], fullHi[r]);
             bandLo = std::min(bandLo, spanLo[r]);
             bandHi = std::max(bandHi, spanHi[r]);
         }
@@ -545,6 +343,36 @@ const Image* CapsuleLayer::Impl::flatten() const {
     return &flat;
 }
 
+// The tile rows that land inside [0, limW) x [0, limH) of the target when
+// layer pixel (x, y) goes to (x + ox, oy - 1 - y): row(tile, r, lo, hi, y, x)
+// for tile row r, its drawn columns [lo, hi) that land inside, target row y
+// and the target column x of lo.
+template <class RowFn>
+void CapsuleLayer::Impl::forEachTargetRow(int ox, int oy, int limW, int limH, RowFn&& row) const {
+    for (const auto& kv : tiles) {
+        const Tile& t = *kv.second;
+        const int64_t X0 = int64_t(t.tx) * kTile + ox, Ytop = int64_t(oy) - 1 - int64_t(t.ty) * kTile;
+        const int c0 = int(std::clamp<int64_t>(-X0, 0, kTile)), c1 = int(std::clamp<int64_t>(limW - X0, 0, kTile));
+        const int r0 = int(std::clamp<int64_t>(Ytop - (limH - 1), 0, kTile)), r1 = int(std::clamp<int64_t>(Ytop + 1, 0, kTile));
+        if (c0 >= c1 || r0 >= r1) continue;
+        for (int r = r0; r < r1; ++r) {
+            const int lo = std::max<int>(c0, t.lo[r]), hi = std::min<int>(c1, t.hi[r]);
+            if (lo >= hi) continue;
+            row(t, r, lo, hi, int(Ytop - r), int(X0 + lo));
+        }
+    }
+}
+
+// For a transform other than a whole-pixel translation: the flattened tiles
+// and the transform that draws them as a picture; null when there is none.
+const Image* CapsuleLayer::Impl::flatPicture(const DAffine& m, DAffine& pictureToDst) const {
+    const Image* flat = flatten();
+    if (!flat) return nullptr;
+    const DAffine srcToLayer{1, 0, 0, -1, double(fTx0) * kTile, double(fTy1 + 1) * kTile};
+    pictureToDst = srcToLayer.then(m);
+    return flat;
+}
+
 void CapsuleLayer::composite(Image& dst, const Affine& localToDst, const raster::Paint& paint) const {
     if (!impl_ || impl_->tiles.empty() || dst.empty()) return;
     const Impl& I = *impl_;
@@ -553,40 +381,27 @@ void CapsuleLayer::composite(Image& dst, const Affine& localToDst, const raster:
     const DAffine m = DAffine::from(localToDst);
     int ox, oy;
     if (!yFlipTranslation(m, ox, oy)) {
-        const Image* flat = I.flatten();
-        if (!flat) return;
-        const DAffine srcToLayer{1, 0, 0, -1, double(I.fTx0) * kTile, double(I.fTy1 + 1) * kTile};
-        drawImageD(dst, *flat, IntRect{0, 0, flat->width, flat->height}, srcToLayer.then(m), paint);
+        DAffine toDst;
+        if (const Image* flat = I.flatPicture(m, toDst))
+            drawImageD(dst, *flat, IntRect{0, 0, flat->width, flat->height}, toDst, paint);
         return;
     }
     const Mask* clip = paint.clip;
-    int limW = dst.width, limH = dst.height;
-    if (clip) {
-        if (clip->coverage.size() < size_t(std::max(clip->width, 0)) * size_t(std::max(clip->height, 0))) return;
-        limW = std::min(limW, clip->width);
-        limH = std::min(limH, clip->height);
-    }
+    int limW, limH;
+    if (!drawArea(dst.width, dst.height, clip, limW, limH)) return;
     const bool plain = f.identity() && !clip;
-    const bool avx2 = simdPath() == SimdPath::Avx2;
-    for (const auto& kv : I.tiles) {
-        const Tile& t = *kv.second;
-        // Layer pixel (x, y) lands on dst (x + ox, oy - 1 - y).
-        const int64_t X0 = int64_t(t.tx) * kTile + ox, Ytop = int64_t(oy) - 1 - int64_t(t.ty) * kTile;
-        const int c0 = int(std::clamp<int64_t>(-X0, 0, kTile)), c1 = int(std::clamp<int64_t>(limW - X0, 0, kTile));
-        const int r0 = int(std::clamp<int64_t>(Ytop - (limH - 1), 0, kTile)), r1 = int(std::clamp<int64_t>(Ytop + 1, 0, kTile));
-        if (c0 >= c1 || r0 >= r1) continue;
-        for (int r = r0; r < r1; ++r) {
-            const int lo = std::max<int>(c0, t.lo[r]), hi = std::min<int>(c1, t.hi[r]);
-            if (lo >= hi) continue;
-            const int y = int(Ytop - r);
-            uint8_t* d = dst.row(y) + size_t(X0 + lo) * 4;
-            const uint8_t* s = t.row(r) + lo * 4;
-            const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + (X0 + lo) : nullptr;
-            if (plain && t.opaqueInRow[r] == kTile) copyPixels(d, s, hi - lo);
-            else if (avx2) paintRowAvx2(d, s, hi - lo, f, cl);
-            else paintRow(d, s, hi - lo, f, cl);
-        }
-    }
+    const auto paintRow = rowRoutines().paintRow;
+    // (Held here: the row writes may alias anything, so members would be reloaded.)
+    uint8_t* const pixels = dst.pixels.data();
+    const size_t stride = size_t(dst.width) * 4;
+    const uint8_t* const cover = clip ? clip->coverage.data() : nullptr;
+    const size_t coverStride = clip ? size_t(clip->width) : 0;
+    I.forEachTargetRow(ox, oy, limW, limH, [&](const Tile& t, int r, int lo, int hi, int y, int x) {
+        uint8_t* d = pixels + size_t(y) * stride + size_t(x) * 4;
+        const uint8_t* s = t.row(r) + lo * 4;
+        if (plain && t.opaqueInRow[r] == kTile) copyPixels(d, s, hi - lo);
+        else paintRow(d, s, hi - lo, f, cover ? cover + size_t(y) * coverStride + size_t(x) : nullptr);
+    });
 }
 
 void CapsuleLayer::compositeToMask(Mask& dst, const Affine& localToDst, float alphaThreshold, const Mask* clip) const {
@@ -597,35 +412,23 @@ void CapsuleLayer::compositeToMask(Mask& dst, const Affine& localToDst, float al
     const DAffine m = DAffine::from(localToDst);
     int ox, oy;
     if (!yFlipTranslation(m, ox, oy)) {
-        const Image* flat = I.flatten();
-        if (!flat) return;
-        const DAffine srcToLayer{1, 0, 0, -1, double(I.fTx0) * kTile, double(I.fTy1 + 1) * kTile};
-        drawImageToMaskD(dst, *flat, IntRect{0, 0, flat->width, flat->height}, srcToLayer.then(m), 1.0f,
-                         alphaThreshold, clip);
+        DAffine toDst;
+        if (const Image* flat = I.flatPicture(m, toDst))
+            drawImageToMaskD(dst, *flat, IntRect{0, 0, flat->width, flat->height}, toDst, 1.0f, alphaThreshold, clip);
         return;
     }
-    int limW = dst.width, limH = dst.height;
-    if (clip) {
-        if (clip->coverage.size() < size_t(std::max(clip->width, 0)) * size_t(std::max(clip->height, 0))) return;
-        limW = std::min(limW, clip->width);
-        limH = std::min(limH, clip->height);
-    }
+    int limW, limH;
+    if (!drawArea(dst.width, dst.height, clip, limW, limH)) return;
     const Threshold th(alphaThreshold);
-    for (const auto& kv : I.tiles) {
-        const Tile& t = *kv.second;
-        const int64_t X0 = int64_t(t.tx) * kTile + ox, Ytop = int64_t(oy) - 1 - int64_t(t.ty) * kTile;
-        const int c0 = int(std::clamp<int64_t>(-X0, 0, kTile)), c1 = int(std::clamp<int64_t>(limW - X0, 0, kTile));
-        const int r0 = int(std::clamp<int64_t>(Ytop - (limH - 1), 0, kTile)), r1 = int(std::clamp<int64_t>(Ytop + 1, 0, kTile));
-        if (c0 >= c1 || r0 >= r1) continue;
-        for (int r = r0; r < r1; ++r) {
-            const int lo = std::max<int>(c0, t.lo[r]), hi = std::min<int>(c1, t.hi[r]);
-            if (lo >= hi) continue;
-            const int y = int(Ytop - r);
-            uint8_t* d = dst.coverage.data() + size_t(y) * dst.width + size_t(X0 + lo);
-            const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + size_t(X0 + lo) : nullptr;
-            alphaToMaskRow(d, t.row(r) + lo * 4, hi - lo, 256, th, cl);
-        }
-    }
+    uint8_t* const out = dst.coverage.data();
+    const size_t stride = size_t(dst.width);
+    const uint8_t* const cover = clip ? clip->coverage.data() : nullptr;
+    const size_t coverStride = clip ? size_t(clip->width) : 0;
+    I.forEachTargetRow(ox, oy, limW, limH, [out, stride, cover, coverStride, &th](const Tile& t, int r, int lo, int hi,
+                                                                                 int y, int x) {
+        alphaToMaskRow(out + size_t(y) * stride + size_t(x), t.row(r) + lo * 4, hi - lo, 256, th,
+                       cover ? cover + size_t(y) * coverStride + size_t(x) : nullptr);
+    });
 }
 
 }  // namespace eng

@@ -57,6 +57,8 @@ struct Image {
         return img;
     }
     bool empty() const { return width <= 0 || height <= 0; }
+    // Not empty, and holding the pixels its size says (a draw may be handed anything).
+    bool valid() const { return !empty() && pixels.size() >= size_t(width) * size_t(height) * 4; }
     uint8_t* row(int y) { return pixels.data() + size_t(y) * size_t(width) * 4; }
     const uint8_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width) * 4; }
     Color4B at(int x, int y) const {

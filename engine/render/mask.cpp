@@ -48,15 +48,10 @@ void drawImageToMaskD(Mask& dst, const Image& src, const IntRect& srcRect, const
     if (!clampSource(src, srcRect, toDst, r, m)) return;
     const MaskPixel px{uint32_t(clamp01(opacity) * 256.0f + 0.5f), Threshold(alphaThreshold)};
     if (px.fo == 0) return;
-    int limW = dst.width, limH = dst.height;
-    if (clip) {
-        if (!validMask(*clip)) return;
-        limW = std::min(limW, clip->width);
-        limH = std::min(limH, clip->height);
-    }
+    int limW, limH;
+    if (!drawArea(dst.width, dst.height, clip, limW, limH)) return;
     const uint8_t* base = src.row(r.y) + size_t(r.x) * 4;
     const ptrdiff_t stride = ptrdiff_t(src.width) * 4;
-    auto clipRow = [&](int y, int x) { return clip ? clip->coverage.data() + size_t(y) * clip->width + x : nullptr; };
 
     int ox, oy;
     if (integerTranslation(m, ox, oy)) {
@@ -65,7 +60,7 @@ void drawImageToMaskD(Mask& dst, const Image& src, const IntRect& srcRect, const
         const int y1 = int(std::min<int64_t>(limH, int64_t(oy) + r.h));
         for (int y = y0; y < y1; ++y) {
             const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4;
-            alphaToMaskRow(dst.coverage.data() + size_t(y) * dst.width + x0, s, x1 - x0, px.fo, px.th, clipRow(y, x0));
+            alphaToMaskRow(dst.coverage.data() + size_t(y) * dst.width + x0, s, x1 - x0, px.fo, px.th, clipRow(clip, y, x0));
         }
         return;
     }
@@ -75,7 +70,7 @@ void drawImageToMaskD(Mask& dst, const Image& src, const IntRect& srcRect, const
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.coverage.data() + size_t(y) * dst.width + rs.x;
-        const uint8_t* cl = clipRow(y, rs.x);
+        const uint8_t* cl = clipRow(clip, y, rs.x);
         for (int k = 0; k < rs.n; ++k) {
             const int64_t U = rs.U + k * rs.DU, V = rs.V + k * rs.DV;
             uint32_t a;

@@ -42,6 +42,28 @@ inline Factors factorsOf(const Paint& p) {
     return r;
 }
 
+// The part of a w x h target a draw may touch: all of it, or with a clip
+// mask the part the mask covers (nothing lies beyond the mask's edge).
+// False, and nothing is to be drawn, when that part is empty or the mask
+// holds less coverage than its size says.
+inline bool drawArea(int w, int h, const Mask* clip, int& limW, int& limH) {
+    limW = w;
+    limH = h;
+    if (clip) {
+        if (clip->width <= 0 || clip->height <= 0 ||
+            clip->coverage.size() < size_t(clip->width) * size_t(clip->height))
+            return false;
+        limW = limW < clip->width ? limW : clip->width;
+        limH = limH < clip->height ? limH : clip->height;
+    }
+    return limW > 0 && limH > 0;
+}
+
+// The clip mask's coverage row for target row y, starting at column x; null without a clip.
+inline const uint8_t* clipRow(const Mask* clip, int y, int x) {
+    return clip ? clip->coverage.data() + size_t(y) * size_t(clip->width) + size_t(x) : nullptr;
+}
+
 // ---- scalar forms (edges, tails, reference) ----
 
 inline void overPixel(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {

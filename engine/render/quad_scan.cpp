@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/exact_div.h"
+
 namespace eng::raster::detail {
 namespace {
 
@@ -26,15 +28,6 @@ bool rangeD(double s0, double ds, double rds, double lo, double hi, int n, int& 
     k0 = std::max(0, int(a));
     k1 = std::min(n - 1, int(b));
     return k0 <= k1;
-}
-
-inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
-    const int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-inline int64_t ceilDiv(int64_t a, int64_t b) {  // b > 0
-    const int64_t q = a / b;
-    return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
 // Pixels k in [0, n) whose rounded tap q = (U + k*DU) >> 25 lies in [qlo, qhi],
@@ -148,7 +141,7 @@ uint32_t sampleAlphaChecked(const uint8_t* base, ptrdiff_t stride, int w, int h,
 }
 
 bool clampSource(const Image& src, const IntRect& sr, const DAffine& toDst, IntRect& rect, DAffine& m) {
-    if (src.empty() || src.pixels.size() < size_t(src.width) * size_t(src.height) * 4) return false;
+    if (!src.valid()) return false;
     int x0 = std::max(sr.x, 0), y0 = std::max(sr.y, 0);
     int x1 = std::min<int64_t>(int64_t(sr.x) + sr.w, src.width), y1 = std::min<int64_t>(int64_t(sr.y) + sr.h, src.height);
     if (x1 <= x0 || y1 <= y0) return false;

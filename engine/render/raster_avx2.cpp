@@ -12,7 +12,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -23,35 +22,12 @@
 
 namespace eng::raster::detail {
 
-namespace {
-
-int detectPath() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? int(SimdPath::Avx2) : int(SimdPath::Sse2);
-}
-
-std::atomic<int> gPath{-1};
-
-}  // namespace
-
 bool cpuHasAvx2() {
-    static const bool has = detectPath() == int(SimdPath::Avx2);
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
-}
-
-SimdPath simdPath() {
-    int p = gPath.load(std::memory_order_relaxed);
-    if (p < 0) {
-        p = cpuHasAvx2() ? int(SimdPath::Avx2) : int(SimdPath::Sse2);
-        gPath.store(p, std::memory_order_relaxed);
-    }
-    return SimdPath(p);
-}
-
-bool setSimdPath(SimdPath path) {
-    if (path == SimdPath::Avx2 && !cpuHasAvx2()) return false;
-    gPath.store(int(path), std::memory_order_relaxed);
-    return true;
 }
 
 namespace {
@@ -433,7 +409,7 @@ DS_AVX2 void drawRows(Image& dst, const Mask* clip, const QuadScan& q, const uin
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
-        const uint8_t* cl = kClip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+        const uint8_t* cl = kClip ? clipRow(clip, y, rs.x) : nullptr;
         bilinearRow<kMod, kClip>(d, cl, rs, base, stride, rc, edgesClear);
     }
 }
@@ -442,6 +418,11 @@ DS_AVX2 void drawRows(Image& dst, const Mask* clip, const QuadScan& q, const uin
 
 void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w, int h,
                   const Factors& f, bool edgesClear) {
+    // Texels are gathered with 32-bit offsets from base.
+    if ((int64_t(h) + 1) * stride >= (int64_t(1) << 31)) {
+        drawRowsSse2(dst, clip, q, base, stride, w, h, f, edgesClear);
+        return;
+    }
     if (!f.identity()) {
         if (clip) drawRows<true, true>(dst, clip, q, base, stride, w, h, f, edgesClear);
         else drawRows<true, false>(dst, clip, q, base, stride, w, h, f, edgesClear);

@@ -1,8 +1,8 @@
 // Picture drawing: clear, and drawImage with its three paths (integer
 // translation, axis-aligned scale, general affine), all bilinear in the
 // sense of quad_scan.h and exact to the byte against each other. The
-// translation and general paths have AVX2 forms (raster_avx2.cpp), taken
-// when the CPU has AVX2, which write the same bytes.
+// translation and general paths go through the row routines chosen for the
+// processor (simd_paths.h); the SSE2 ones are here.
 #include "engine/render/rasterizer.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ using namespace detail;
 
 void clear(Image& dst, Color4B c) {
     dst.opaque = false;  // the flag is a decoder's promise; a frame does not keep it
-    if (dst.empty() || dst.pixels.size() < size_t(dst.width) * size_t(dst.height) * 4) return;
+    if (!dst.valid()) return;
     const uint8_t v[4] = {c.r, c.g, c.b, c.a};
     uint8_t* first = dst.row(0);
     for (int x = 0; x < dst.width; ++x) std::memcpy(first + 4 * x, v, 4);
@@ -217,14 +217,12 @@ void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcO
                     size_t(n) * 4 * size_t(y1 - y0));
         return;
     }
-    const bool avx2 = simdPath() == SimdPath::Avx2;
+    const auto paint = rowRoutines().paintRow;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* s = base + ptrdiff_t(y - oy) * stride + ptrdiff_t(x0 - ox) * 4;
         uint8_t* d = dst.row(y) + size_t(x0) * 4;
-        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + x0 : nullptr;
         if (copy) copyPixels(d, s, n);
-        else if (avx2) paintRowAvx2(d, s, n, f, cl);
-        else paintRow(d, s, n, f, cl);
+        else paint(d, s, n, f, clipRow(clip, y, x0));
     }
 }
 
@@ -277,7 +275,7 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
-        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
+        const uint8_t* cl = clipRow(clip, y, rs.x);
         edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, w, h, f, mod);
         if (rs.innerEnd > rs.innerBegin) {
             if (!haveColumns || colX != rs.x || colBegin != rs.innerBegin || colEnd != rs.innerEnd) {
@@ -315,21 +313,15 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
 }  // namespace
 
 void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAffine& toDst, const Paint& paint) {
-    if (dst.empty() || dst.pixels.size() < size_t(dst.width) * size_t(dst.height) * 4) return;
+    if (!dst.valid()) return;
     IntRect r;
     DAffine m;
     if (!clampSource(src, srcRect, toDst, r, m)) return;
     const Factors f = factorsOf(paint);
     if (f.invisible()) return;
     const Mask* clip = paint.clip;
-    int limW = dst.width, limH = dst.height;
-    if (clip) {
-        // A mask smaller than the target covers nothing beyond its edge.
-        if (clip->coverage.size() < size_t(std::max(clip->width, 0)) * size_t(std::max(clip->height, 0))) return;
-        limW = std::min(limW, clip->width);
-        limH = std::min(limH, clip->height);
-        if (limW <= 0 || limH <= 0) return;
-    }
+    int limW, limH;
+    if (!drawArea(dst.width, dst.height, clip, limW, limH)) return;
     const uint8_t* base = src.row(r.y) + size_t(r.x) * 4;
     const ptrdiff_t stride = ptrdiff_t(src.width) * 4;
 
@@ -340,30 +332,33 @@ void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAff
     }
     QuadScan q;
     if (!setupQuad(r.w, r.h, m, limW, limH, q)) return;
-    const bool mod = !f.identity();
     if (m.b == 0 && m.c == 0) {
         drawAxisAligned(dst, base, stride, r.w, r.h, q, f, clip);
         return;
     }
+    rowRoutines().drawRows(dst, clip, q, base, stride, r.w, r.h, f, borderTransparent(base, stride, r.w, r.h));
+}
+
+void paintRowSse2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {
+    paintRow(d, s, n, f, clip);
+}
+
+void drawRowsSse2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
+                  int h, const Factors& f, bool edgesClear) {
+    const bool mod = !f.identity();
     const SpanFn span = pickSpan(mod, clip != nullptr);
-    const bool edgesClear = borderTransparent(base, stride, r.w, r.h);
-    // The AVX2 row addresses texels with 32-bit offsets from base.
-    if (simdPath() == SimdPath::Avx2 && (int64_t(r.h) + 1) * stride < (int64_t(1) << 31)) {
-        drawRowsAvx2(dst, clip, q, base, stride, r.w, r.h, f, edgesClear);
-        return;
-    }
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
-        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * clip->width + rs.x : nullptr;
-        if (!edgesClear) edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, r.w, r.h, f, mod);
+        const uint8_t* cl = clipRow(clip, y, rs.x);
+        if (!edgesClear) edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, w, h, f, mod);
         if (rs.innerEnd > rs.innerBegin) {
             const int k = rs.innerBegin;
             span(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, base, stride, rs.U + k * rs.DU,
                  rs.V + k * rs.DV, rs.DU, rs.DV, f);
         }
-        if (!edgesClear) edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, r.w, r.h, f, mod);
+        if (!edgesClear) edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, w, h, f, mod);
     }
 }
 

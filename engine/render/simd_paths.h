@@ -1,8 +1,18 @@
 #pragma once
-// Vector paths of the rasterizer (internal to engine/render). The SSE2 forms
-// work on every x86-64; the AVX2 forms are taken when the CPU has AVX2
-// (checked once, at run time). Both evaluate the same integer formulas, so
-// they write the same bytes; the tests run both on the same inputs.
+// The rasterizer's row routines, one entry per instruction set, chosen once
+// (internal to engine/render). Every entry evaluates the same integer
+// formulas (pixel_ops.h), so each writes the same bytes as the others; the
+// tests run every entry the machine can take on the same inputs.
+//
+// What the entries need of the processor:
+//   sse2  any x86-64 processor (SSE2 is part of the architecture); the web
+//         build compiles the same code to WebAssembly SIMD (DS_SIMD=wasm),
+//         which needs a browser with WebAssembly SIMD
+//   avx2  an x86-64 processor with AVX2 (Intel since 2013's Haswell, AMD
+//         since 2015's Excavator), detected at run time; only in the x86
+//         build (DS_SIMD=x86)
+// A build for other processors gives the table its own entry (and leaves out
+// the ones it cannot compile); nothing else chooses between them.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,32 +21,38 @@
 
 namespace eng::raster::detail {
 
-enum class SimdPath { Sse2, Avx2 };
+struct RowRoutines {
+    const char* name;
+    // The processor has what the entry needs.
+    bool (*runsHere)();
+    // paintRow (pixel_ops.h): n premultiplied source pixels with factors and
+    // an optional coverage row, source-over onto d.
+    void (*paintRow)(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
+    // The general (turned / scaled) picture path: rows [q.y0, q.y1) of the
+    // quad, sampled as quad_scan.h says. With edgesClear (the picture's
+    // border texels all have alpha 0, so edge pixels paint nothing) only the
+    // inner pixels of each row are drawn.
+    void (*drawRows)(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
+                     int h, const Factors& f, bool edgesClear);
+};
 
+// The entries this build holds; the first runs wherever the build runs.
+const RowRoutines* rowRoutinesTable(size_t& count);
+// The entry in use: the last one the processor can run, chosen at first use.
+const RowRoutines& rowRoutines();
+// For tests and benchmarks: use the entry of this name. False (and nothing
+// changed) when the build has none or the processor cannot run it.
+bool useRowRoutines(const char* name);
+
+// The entries' routines (rasterizer.cpp, raster_avx2.cpp).
+void paintRowSse2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
+void drawRowsSse2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
+                  int h, const Factors& f, bool edgesClear);
 #if DS_SIMD_AVX2
-SimdPath simdPath();
 bool cpuHasAvx2();
-// For tests and benchmarks. False (and nothing changed) when the CPU cannot
-// take the path asked for.
-bool setSimdPath(SimdPath path);
-#else
-// A build without the AVX2 forms (WebAssembly): the AVX2 branches fold away.
-constexpr SimdPath simdPath() { return SimdPath::Sse2; }
-#endif
-
-// AVX2 forms; call only while simdPath() is Avx2.
-
-// The general (turned / scaled) picture path: rows [q.y0, q.y1) of the quad,
-// every pixel painted as drawImage's SSE2 code paints it. With edgesClear
-// (the picture's border texels all have alpha 0, so edge pixels paint
-// nothing) only the inner pixels of each row are drawn. Edge texels are
-// gathered with 32-bit offsets from base: the caller keeps the picture's
-// rows within 2^31 bytes.
+void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
 void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
                   int h, const Factors& f, bool edgesClear);
-
-// paintRow (pixel_ops.h) in AVX2: n source pixels with factors and an
-// optional coverage row, source-over onto d.
-void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
+#endif
 
 }  // namespace eng::raster::detail

@@ -1,6 +1,7 @@
-// Textured, vertex-coloured triangles. Coverage uses the same 4 x 4 sample
-// grid, 1/256-pixel vertices and edge tie rule as the solid triangles, so the
-// triangles of a strip partition the samples exactly. Each pixel's colour is
+// Textured, vertex-coloured triangles. Coverage is the solid triangles' own
+// (triangle_coverage.h), so the triangles of a strip partition the samples
+// exactly and a white picture covers what a white solid list covers, to the
+// byte. Each pixel's colour is
 // evaluated once per triangle at the pixel centre (barycentrics clamped to
 // the triangle, so edge pixels do not extrapolate), weighted by the samples
 // that triangle owns, summed over the list and composited once.
@@ -10,32 +11,13 @@
 
 #include "engine/render/pixel_ops.h"
 #include "engine/render/rasterizer.h"
+#include "engine/render/triangle_coverage.h"
 
 namespace eng::raster {
 
 using namespace detail;
 
 namespace {
-
-constexpr double kMaxPx = 1 << 20;
-
-int64_t floorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
-
-struct Edge {
-    int64_t A, B, C;  // E(X, Y) = A X + B Y + C in 1/256 px, >= 0 inside
-};
-
-Edge makeEdge(int64_t xi, int64_t yi, int64_t xj, int64_t yj) {
-    Edge e{yi - yj, xj - xi, 0};
-    e.C = -(e.A * xi + e.B * yi);
-    if (!(e.A > 0 || (e.A == 0 && e.B > 0))) e.C -= 1;
-    return e;
-}
 
 // Premultiplied texel 0..1 at texel position (u, v), bilinear, edges clamped.
 void sampleTexel(const Image& src, float u, float v, float out[4]) {
@@ -60,33 +42,22 @@ void sampleTexel(const Image& src, float u, float v, float out[4]) {
 }
 
 struct Target {
-    int x0, y0, w, h;
+    PixelBox box;
     std::vector<float>& acc;  // w * h * 4 premultiplied sums
     std::vector<int>& lo;     // touched pixel columns per row, [lo, hi)
     std::vector<int>& hi;
 };
 
+// a0 w0 + a1 w1 + a2 w2, and exactly a0 when the three are the same (a
+// vertex attribute that does not vary, such as an opaque alpha, then gives
+// the coverage alone, as the solid triangles do).
+inline float blend3(float a0, float a1, float a2, float w0, float w1, float w2) {
+    if (a0 == a1 && a1 == a2) return a0;
+    return a0 * w0 + a1 * w1 + a2 * w2;
+}
+
 void rasterize(Target& t, const Image& src, const Vec2 v[3], const Vec2 uv[3], const Color4F col[3],
                const Paint& paint) {
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(std::clamp<double>(v[i].x, -kMaxPx, kMaxPx) * 256.0);
-        Y[i] = std::llround(std::clamp<double>(v[i].y, -kMaxPx, kMaxPx) * 256.0);
-    }
-    const int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (area2 == 0) return;
-    if (area2 < 0) {
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-    }
-    const Edge e[3] = {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]),
-                       makeEdge(X[2], Y[2], X[0], Y[0])};
-    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int64_t t0 = std::max<int64_t>(ceilDiv(minY - 32, 64), int64_t(t.y0) * 4);
-    const int64_t t1 = std::min<int64_t>(floorDiv(maxY - 32, 64), int64_t(t.y0 + t.h) * 4 - 1);
-    if (t0 > t1) return;
-    const int64_t sMin = int64_t(t.x0) * 4, sMax = int64_t(t.x0 + t.w) * 4 - 1;
-
     // Barycentrics of a pixel centre, in the caller's vertex order (uv, colour).
     const double ax = v[0].x, ay = v[0].y;
     const double e1x = double(v[1].x) - ax, e1y = double(v[1].y) - ay;
@@ -94,41 +65,17 @@ void rasterize(Target& t, const Image& src, const Vec2 v[3], const Vec2 uv[3], c
     const double det = e1x * e2y - e1y * e2x;
     if (det == 0) return;
 
-    float tint[3] = {clamp01(paint.tint.r), clamp01(paint.tint.g), clamp01(paint.tint.b)};
+    const float tint[3] = {clamp01(paint.tint.r), clamp01(paint.tint.g), clamp01(paint.tint.b)};
     const float opacity = clamp01(paint.opacity);
+    const float cr[3] = {clamp01(col[0].r), clamp01(col[1].r), clamp01(col[2].r)};
+    const float cg[3] = {clamp01(col[0].g), clamp01(col[1].g), clamp01(col[2].g)};
+    const float cb[3] = {clamp01(col[0].b), clamp01(col[1].b), clamp01(col[2].b)};
+    const float ca[3] = {clamp01(col[0].a), clamp01(col[1].a), clamp01(col[2].a)};
 
-    const int pyFirst = int(t0 >> 2), pyLast = int(t1 >> 2);
-    for (int py = pyFirst; py <= pyLast; ++py) {
-        int64_t spanLo[4], spanHi[4];
-        int pLo = t.x0 + t.w, pHi = t.x0 - 1;
-        for (int k = 0; k < 4; ++k) {
-            const int64_t row = int64_t(py) * 4 + k;
-            spanLo[k] = 1;
-            spanHi[k] = 0;
-            if (row < t0 || row > t1) continue;
-            const int64_t Yt = 64 * row + 32;
-            int64_t lo = sMin, hi = sMax;
-            for (const Edge& ed : e) {
-                const int64_t K = -(32 * ed.A + ed.B * Yt + ed.C);
-                if (ed.A > 0) lo = std::max(lo, ceilDiv(K, 64 * ed.A));
-                else if (ed.A < 0) hi = std::min(hi, floorDiv(K, 64 * ed.A));
-                else if (K > 0) { lo = 1; hi = 0; }
-            }
-            if (lo > hi) continue;
-            spanLo[k] = lo;
-            spanHi[k] = hi;
-            pLo = std::min(pLo, int(lo >> 2));
-            pHi = std::max(pHi, int(hi >> 2));
-        }
-        if (pLo > pHi) continue;
-        float* accRow = t.acc.data() + size_t(py - t.y0) * size_t(t.w) * 4;
-        for (int px = pLo; px <= pHi; ++px) {
-            int n = 0;
-            const int64_t c0 = int64_t(px) * 4, c1 = c0 + 3;
-            for (int k = 0; k < 4; ++k) {
-                const int64_t a = std::max(spanLo[k], c0), b = std::min(spanHi[k], c1);
-                if (a <= b) n += int(b - a + 1);
-            }
+    scanTriangle(v, t.box, [&](int py, const SampleRow& sr) {
+        float* accRow = t.acc.data() + size_t(py - t.box.y0) * size_t(t.box.w) * 4;
+        for (int px = sr.first; px <= sr.last; ++px) {
+            const int n = sr.samples(px);
             if (n == 0) continue;
             const double cx = px + 0.5 - ax, cy = py + 0.5 - ay;
             double l1 = (cx * e2y - cy * e2x) / det;
@@ -140,61 +87,41 @@ void rasterize(Target& t, const Image& src, const Vec2 v[3], const Vec2 uv[3], c
             const double sum = l0 + l1 + l2;
             if (sum <= 0) continue;
             const float w0 = float(l0 / sum), w1 = float(l1 / sum), w2 = float(l2 / sum);
-            const float u = uv[0].x * w0 + uv[1].x * w1 + uv[2].x * w2;
-            const float vv = uv[0].y * w0 + uv[1].y * w1 + uv[2].y * w2;
-            float c[4] = {clamp01(col[0].r) * w0 + clamp01(col[1].r) * w1 + clamp01(col[2].r) * w2,
-                          clamp01(col[0].g) * w0 + clamp01(col[1].g) * w1 + clamp01(col[2].g) * w2,
-                          clamp01(col[0].b) * w0 + clamp01(col[1].b) * w1 + clamp01(col[2].b) * w2,
-                          clamp01(col[0].a) * w0 + clamp01(col[1].a) * w1 + clamp01(col[2].a) * w2};
+            const float u = blend3(uv[0].x, uv[1].x, uv[2].x, w0, w1, w2);
+            const float vv = blend3(uv[0].y, uv[1].y, uv[2].y, w0, w1, w2);
+            const float c[4] = {blend3(cr[0], cr[1], cr[2], w0, w1, w2), blend3(cg[0], cg[1], cg[2], w0, w1, w2),
+                                blend3(cb[0], cb[1], cb[2], w0, w1, w2), blend3(ca[0], ca[1], ca[2], w0, w1, w2)};
             float tex[4];
             sampleTexel(src, u, vv, tex);
             const float alpha = c[3] * opacity;
             const float weight = float(n) / 16.0f;
-            float* a4 = accRow + size_t(px - t.x0) * 4;
+            float* a4 = accRow + size_t(px - t.box.x0) * 4;
             for (int ch = 0; ch < 3; ++ch) a4[ch] += tex[ch] * c[ch] * tint[ch] * alpha * weight;
             a4[3] += tex[3] * alpha * weight;
         }
-        t.lo[py - t.y0] = std::min(t.lo[py - t.y0], pLo);
-        t.hi[py - t.y0] = std::max(t.hi[py - t.y0], pHi + 1);
-    }
+        t.lo[size_t(py - t.box.y0)] = std::min(t.lo[size_t(py - t.box.y0)], sr.first);
+        t.hi[size_t(py - t.box.y0)] = std::max(t.hi[size_t(py - t.box.y0)], sr.last + 1);
+    });
 }
 
 }  // namespace
 
 void drawTexturedTriangles(Image& dst, const Image& src, const Vec2* pts, const Vec2* uvs, const Color4F* colors,
                            size_t count, const Paint& paint) {
-    if (!pts || !uvs || !colors || count < 3 || dst.empty() ||
-        dst.pixels.size() < size_t(dst.width) * size_t(dst.height) * 4)
-        return;
-    if (!src.empty() && src.pixels.size() < size_t(src.width) * size_t(src.height) * 4) return;
+    if (!pts || !uvs || !colors || count < 3 || !dst.valid()) return;
+    if (!src.empty() && !src.valid()) return;
     if (clamp01(paint.opacity) <= 0.0f) return;
     const Mask* clip = paint.clip;
-    int limW = dst.width, limH = dst.height;
-    if (clip) {
-        if (clip->coverage.size() < size_t(std::max(clip->width, 0)) * size_t(std::max(clip->height, 0))) return;
-        limW = std::min(limW, clip->width);
-        limH = std::min(limH, clip->height);
-        if (limW <= 0 || limH <= 0) return;
-    }
-    count -= count % 3;
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (size_t i = 0; i < count; ++i) {
-        if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) continue;
-        minX = std::min(minX, pts[i].x); maxX = std::max(maxX, pts[i].x);
-        minY = std::min(minY, pts[i].y); maxY = std::max(maxY, pts[i].y);
-    }
-    const int x0 = int(std::clamp(std::floor(minX), 0.0f, float(limW)));
-    const int x1 = int(std::clamp(std::ceil(maxX) + 1, 0.0f, float(limW)));
-    const int y0 = int(std::clamp(std::floor(minY), 0.0f, float(limH)));
-    const int y1 = int(std::clamp(std::ceil(maxY) + 1, 0.0f, float(limH)));
-    if (x0 >= x1 || y0 >= y1) return;
+    PixelBox box;
+    if (!listBox(dst, clip, pts, count, box)) return;
+    const int x0 = box.x0, y0 = box.y0, x1 = box.x0 + box.w, y1 = box.y0 + box.h;
 
     // Kept all-zero between calls: only the touched spans are cleared afterwards.
     thread_local std::vector<float> acc;
-    const size_t need = size_t(x1 - x0) * size_t(y1 - y0) * 4;
+    const size_t need = size_t(box.w) * size_t(box.h) * 4;
     if (acc.size() < need) acc.assign(need, 0.0f);
-    std::vector<int> lo(size_t(y1 - y0), x1), hi(size_t(y1 - y0), x0);
-    Target t{x0, y0, x1 - x0, y1 - y0, acc, lo, hi};
+    std::vector<int> lo(size_t(box.h), x1), hi(size_t(box.h), x0);
+    Target t{box, acc, lo, hi};
     for (size_t i = 0; i < count; i += 3) {
         bool finite = true;
         for (size_t k = i; k < i + 3; ++k)
@@ -205,9 +132,9 @@ void drawTexturedTriangles(Image& dst, const Image& src, const Vec2* pts, const 
     for (int y = y0; y < y1; ++y) {
         const int l = lo[size_t(y - y0)], h = hi[size_t(y - y0)];
         if (l >= h) continue;
-        float* accRow = acc.data() + size_t(y - y0) * size_t(t.w) * 4;
+        float* accRow = acc.data() + size_t(y - y0) * size_t(box.w) * 4;
         uint8_t* d = dst.row(y);
-        const uint8_t* cl = clip ? clip->coverage.data() + size_t(y) * size_t(clip->width) : nullptr;
+        const uint8_t* cl = clipRow(clip, y, 0);
         for (int x = l; x < h; ++x) {
             float* s = accRow + size_t(x - x0) * 4;
             float a = s[3];

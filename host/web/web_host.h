@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/application.h"
+#include "engine/scene/scene.h"
 #include "engine/scene/view.h"
 #include "host/common/host_activity.h"
 #include "host/common/single_touch.h"

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/render/pixel_ops.h"
 #include "engine/render/rasterizer.h"
@@ -399,6 +401,61 @@ TEST(FillTriangles, WindingDoesNotMatterAndColourIsPremultiplied) {
     EXPECT_LE(edge.a, 90);
     EXPECT_EQ(edge.r, edge.a);
     EXPECT_NEAR(edge.g, edge.a / 2, 1);
+}
+
+// Both triangle kinds take their coverage from one core: a white picture
+// under white vertex colours covers exactly the samples the solid list in
+// white covers, so the two frames are the same to the byte.
+TEST(TexturedTriangles, WhitePictureCoversExactlyWhatTheSolidListCovers) {
+    struct Lcg {
+        uint32_t s;
+        float operator()(float lo, float hi) {
+            s = s * 1664525u + 1013904223u;
+            return lo + (hi - lo) * float(s >> 8) / float(1 << 24);
+        }
+    };
+    struct Case {
+        std::string name;
+        std::vector<Vec2> pts;
+    };
+    std::vector<Case> cases = {
+        {"strip of slivers", {}},
+        {"fan around one vertex", {}},
+        {"vertices on sample centres", {{1.125f, 1.125f}, {20.625f, 3.375f}, {9.875f, 28.875f}}},
+        {"partly off the target", {{-10, -7}, {25, 12}, {6, 60}}},
+        {"no area", {{3, 3}, {10, 10}, {17, 17}}},
+        {"far beyond the vertex clamp", {{-3e7f, 5}, {3e7f, 6}, {15, 25}}},
+    };
+    for (int i = 0; i < 12; ++i) {
+        cases[0].pts.insert(cases[0].pts.end(), {{2.0f + i * 2.3f, 4.1f}, {2.4f + i * 2.3f, 26.7f}, {4.3f + i * 2.3f, 4.3f}});
+        cases[0].pts.insert(cases[0].pts.end(), {{4.3f + i * 2.3f, 4.3f}, {2.4f + i * 2.3f, 26.7f}, {4.7f + i * 2.3f, 26.9f}});
+        const float a0 = 0.52f * i, a1 = 0.52f * (i + 1);
+        cases[1].pts.insert(cases[1].pts.end(), {{16.3f, 15.7f}, {16.3f + 11 * std::cos(a0), 15.7f + 11 * std::sin(a0)},
+                                                 {16.3f + 11 * std::cos(a1), 15.7f + 11 * std::sin(a1)}});
+    }
+    Lcg rnd{17};
+    for (int list = 0; list < 40; ++list) {  // overlapping triangles in any winding
+        Case c{"random list " + std::to_string(list), {}};
+        for (int i = 0, n = 3 * (1 + list % 8); i < n; ++i) c.pts.push_back({rnd(-2, 34), rnd(-2, 34)});
+        cases.push_back(c);
+    }
+    Mask clip(32, 30);
+    for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 37 % 256);
+    const Image white = solid(3, 2, {255, 255, 255, 255});
+    for (const Case& c : cases)
+        for (const Image* picture : std::initializer_list<const Image*>{&white, nullptr})
+            for (const Mask* m : std::initializer_list<const Mask*>{nullptr, &clip}) {
+                SCOPED_TRACE(c.name + (picture ? ", white picture" : ", no picture") + (m ? ", clipped" : ""));
+                raster::Paint paint;
+                paint.clip = m;
+                Image solidFrame = solid(32, 32, {0, 0, 0, 255}), texturedFrame = solidFrame;
+                raster::fillTriangles(solidFrame, c.pts.data(), c.pts.size(), {1, 1, 1, 1}, paint);
+                const std::vector<Vec2> uvs(c.pts.size(), Vec2{1.5f, 1});
+                const std::vector<Color4F> colours(c.pts.size(), Color4F{1, 1, 1, 1});
+                raster::drawTexturedTriangles(texturedFrame, picture ? *picture : Image(), c.pts.data(), uvs.data(),
+                                              colours.data(), c.pts.size(), paint);
+                ASSERT_TRUE(imagesNear(texturedFrame, solidFrame, 0, "coverage"));
+            }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The AVX2 and SSE2 paths of the rasterizer must write the same bytes: the
-// same draws run under each and are compared exactly.
+// Every entry of the row-routine table that this machine runs must write
+// the same bytes as the first (the baseline): the same draws run under each
+// and are compared exactly.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/render/capsule_layer.h"
 #include "engine/render/rasterizer.h"
@@ -17,29 +19,39 @@ namespace {
 
 using namespace eng;
 using namespace rendertest;
-using raster::detail::SimdPath;
+namespace rd = raster::detail;
 
-// Restores the path the process started with.
+// Restores the entry the process started with.
 class SimdPaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!raster::detail::cpuHasAvx2()) GTEST_SKIP() << "this CPU has no AVX2; only the SSE2 path runs";
-        saved_ = raster::detail::simdPath();
+        saved_ = rd::rowRoutines().name;
+        size_t n = 0;
+        const rd::RowRoutines* table = rd::rowRoutinesTable(n);
+        baseline_ = table[0].name;
+        for (size_t i = 1; i < n; ++i)
+            if (table[i].runsHere()) others_.push_back(table[i].name);
+        if (others_.empty()) GTEST_SKIP() << "this machine runs only the " << baseline_ << " routines";
     }
-    void TearDown() override {
-        if (raster::detail::cpuHasAvx2()) raster::detail::setSimdPath(saved_);
-    }
-    // Runs draw on a copy of target under each path; both results.
+    void TearDown() override { rd::useRowRoutines(saved_); }
+    // Runs draw on a copy of target under the baseline, then under every
+    // other entry, each checked against the baseline's result (returned).
     template <class Draw>
-    std::pair<Image, Image> both(const Image& target, Draw draw) {
-        Image a = target, b = target;
-        EXPECT_TRUE(raster::detail::setSimdPath(SimdPath::Sse2));
-        draw(a);
-        EXPECT_TRUE(raster::detail::setSimdPath(SimdPath::Avx2));
-        draw(b);
-        return {a, b};
+    Image agree(const Image& target, Draw draw, const std::string& what) {
+        Image base = target;
+        EXPECT_TRUE(rd::useRowRoutines(baseline_));
+        draw(base);
+        for (const char* name : others_) {
+            Image got = target;
+            EXPECT_TRUE(rd::useRowRoutines(name));
+            draw(got);
+            EXPECT_TRUE(imagesNear(got, base, 0, what + " (" + name + ")"));
+        }
+        return base;
     }
-    SimdPath saved_ = SimdPath::Sse2;
+    const char* saved_ = nullptr;
+    const char* baseline_ = nullptr;
+    std::vector<const char*> others_;
 };
 
 // A disc with a soft rim and a transparent surround (the border texels are
@@ -97,9 +109,9 @@ TEST_F(SimdPaths, TurnedAndScaledPicturesAgree) {
         if (i % 7 == 3 && src.width > 4 && src.height > 4) rect = {1, 2, src.width - 3, src.height - 2};
         SCOPED_TRACE("draw " + std::to_string(i));
         const Image target = noise(90, 70, 9 + i, i % 2 == 0);
-        auto [sse2, avx2] = both(target, [&](Image& dst) { raster::drawImage(dst, src, rect, m, paint); });
-        ASSERT_TRUE(imagesNear(avx2, sse2, 0, "turned"));
-        drawn += avx2.pixels != target.pixels;
+        const Image base = agree(target, [&](Image& dst) { raster::drawImage(dst, src, rect, m, paint); }, "turned");
+        if (HasFailure()) return;
+        drawn += base.pixels != target.pixels;
     }
     EXPECT_GT(drawn, 300);  // the cases do draw
 }
@@ -121,10 +133,10 @@ TEST_F(SimdPaths, MovedPicturesAgreeAtEveryRowLength) {
                 if (variant == 2) paint.clip = &clip;
                 const Image target = noise(64, 12, uint32_t(w * 3 + variant), true);
                 for (int ox : {0, 3, 64 - w / 2}) {
-                    auto [sse2, avx2] = both(target, [&](Image& dst) {
+                    agree(target, [&](Image& dst) {
                         raster::drawImage(dst, src, {0, 0, w, 5}, Affine::translation(float(ox), 4), paint);
-                    });
-                    ASSERT_TRUE(imagesNear(avx2, sse2, 0, "moved"));
+                    }, "moved");
+                    if (HasFailure()) return;
                 }
             }
 }
@@ -142,19 +154,40 @@ TEST_F(SimdPaths, ScaledCapsuleLayerAgrees) {
     paint.tint = {0.9f, 0.8f, 0.6f, 1};
     const Image target = noise(260, 200, 8, true);
     for (const Affine& m : {Affine{1.25f, 0, 0, -1.25f, -10, 190}, Affine{0.7f, 0.3f, 0.3f, -0.7f, 40, 180}}) {
-        auto [sse2, avx2] = both(target, [&](Image& dst) { layer.composite(dst, m, paint); });
-        EXPECT_TRUE(imagesNear(avx2, sse2, 0, "layer"));
+        agree(target, [&](Image& dst) { layer.composite(dst, m, paint); }, "layer");
     }
 }
 
-TEST(SimdPathChoice, FollowsTheCpu) {
-    const SimdPath saved = raster::detail::simdPath();
-    EXPECT_EQ(saved == SimdPath::Avx2, raster::detail::cpuHasAvx2());
-    EXPECT_TRUE(raster::detail::setSimdPath(SimdPath::Sse2));
-    EXPECT_EQ(raster::detail::simdPath(), SimdPath::Sse2);
-    EXPECT_EQ(raster::detail::setSimdPath(SimdPath::Avx2), raster::detail::cpuHasAvx2());
-    raster::detail::setSimdPath(saved);
-    EXPECT_EQ(raster::detail::simdPath(), saved);
+// The entry in use is the last the processor runs; asking for one it cannot
+// run, or one the build does not hold, changes nothing.
+TEST(SimdPathChoice, TheLastEntryTheProcessorRunsIsUsed) {
+    const char* saved = rd::rowRoutines().name;
+    size_t n = 0;
+    const rd::RowRoutines* table = rd::rowRoutinesTable(n);
+    ASSERT_GE(n, 1u);
+    EXPECT_TRUE(table[0].runsHere()) << "the baseline runs wherever the build does";
+    const char* best = table[0].name;
+    for (size_t i = 0; i < n; ++i)
+        if (table[i].runsHere()) best = table[i].name;
+    EXPECT_STREQ(saved, best);
+#if DS_SIMD_AVX2
+    __builtin_cpu_init();
+    bool listed = false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::string(table[i].name) == "avx2") {
+            listed = true;
+            EXPECT_EQ(table[i].runsHere(), __builtin_cpu_supports("avx2") != 0);
+        }
+    EXPECT_TRUE(listed) << "the x86 build holds the AVX2 routines";
+#endif
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(rd::useRowRoutines(table[i].name), table[i].runsHere()) << table[i].name;
+        if (table[i].runsHere()) EXPECT_STREQ(rd::rowRoutines().name, table[i].name);
+    }
+    const char* before = rd::rowRoutines().name;
+    EXPECT_FALSE(rd::useRowRoutines("no such routines"));
+    EXPECT_STREQ(rd::rowRoutines().name, before);
+    EXPECT_TRUE(rd::useRowRoutines(saved));
 }
 
 }  // namespace
