@@ -4,13 +4,12 @@
 //   clamp(r + 0.5 - distance(p, segment), 0, 1)        (a one-pixel soft edge),
 // and the rows it spans. CapsuleLayer rasterizes with these; capsuleCoverage
 // (capsule_layer.h) is the same formula for one pixel.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/base/math.h"
+#include "engine/render/sse2.h"
 
 namespace eng::raster::detail {
 

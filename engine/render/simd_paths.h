@@ -5,14 +5,16 @@
 // tests run every entry the machine can take on the same inputs.
 //
 // What the entries need of the processor:
-//   sse2  any x86-64 processor (SSE2 is part of the architecture); the web
-//         build compiles the same code to WebAssembly SIMD (DS_SIMD=wasm),
-//         which needs a browser with WebAssembly SIMD
+//   sse2  the SSE2 intrinsics of sse2.h: any x86-64 processor (SSE2 is part
+//         of the architecture); in the web build WebAssembly SIMD (a browser
+//         with it, DS_SIMD=wasm); in the portable build plain C++ (any
+//         processor, DS_SIMD=portable)
 //   avx2  an x86-64 processor with AVX2 (Intel since 2013's Haswell, AMD
 //         since 2015's Excavator), detected at run time; only in the x86
 //         build (DS_SIMD=x86)
-// A build for other processors gives the table its own entry (and leaves out
-// the ones it cannot compile); nothing else chooses between them.
+// A build with forms of its own for other processors gives the table its
+// entry (and leaves out the ones it cannot compile); nothing else chooses
+// between them.
 #include <cstddef>
 #include <cstdint>
 

@@ -12,9 +12,6 @@
 #include "engine/render/simd_paths.h"
 #include "render_test_util.h"
 
-// Builds without the AVX2 forms (web, portable) have only the one path.
-#if DS_SIMD_AVX2
-
 namespace {
 
 using namespace eng;
@@ -191,5 +188,3 @@ TEST(SimdPathChoice, TheLastEntryTheProcessorRunsIsUsed) {
 }
 
 }  // namespace
-
-#endif  // DS_SIMD_AVX2
