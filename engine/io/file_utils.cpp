@@ -200,13 +200,44 @@ bool FileUtils::readFile(const std::string& fullPath, std::vector<uint8_t>& out,
     return false;
 }
 
+bool FileUtils::readFileStart(const std::string& fullPath, size_t maxBytes, std::vector<uint8_t>& out,
+                              std::string* error) const {
+    auto failWith = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failWith(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failWith("not a regular file");
+    }
+    out.resize(maxBytes);
+    size_t used = 0;
+    while (used < maxBytes) {
+        const ssize_t n = ::read(fd, out.data() + used, maxBytes - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return failWith(std::strerror(err));
+        }
+        if (n == 0) break;
+        used += size_t(n);
+    }
+    ::close(fd);
+    out.resize(used);
+    return true;
+}
+
 std::optional<std::string> FileUtils::getStringFromFile(const std::string& filename) const {
     auto data = getDataFromFile(filename);
     if (!data) return std::nullopt;
     return std::string(data->begin(), data->end());
 }
 
-bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* data, size_t size) const {
+bool FileUtils::writeFileAtomically(const std::string& fullPath, const void* data, size_t size) {
     if (fullPath.empty() || fullPath.back() == '/') {
         logError(kTag, "cannot write '%s': not a file name", fullPath.c_str());
         return false;

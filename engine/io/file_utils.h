@@ -37,9 +37,15 @@ public:
     // logging: false and the reason in *error. Files over 256 MB are refused;
     // every read of a file goes through here.
     bool readFile(const std::string& fullPath, std::vector<uint8_t>& out, std::string* error) const;
+    // The same for the first maxBytes bytes only (fewer when the file is
+    // shorter), for readers of a file's header.
+    bool readFileStart(const std::string& fullPath, size_t maxBytes, std::vector<uint8_t>& out,
+                       std::string* error) const;
     // Writes to a temporary file in the same folder, flushes, then renames, so
-    // a reader never sees a half-written file.
-    bool writeFileAtomically(const std::string& fullPath, const void* data, size_t size) const;
+    // a reader never sees a half-written file. On failure the temporary file
+    // is removed and one line names the file and the reason. Uses no state of
+    // the instance, so background writers may call it at any time.
+    static bool writeFileAtomically(const std::string& fullPath, const void* data, size_t size);
 
     // XML property list whose root is a dictionary; empty (and a log line naming
     // the file and the problem) when the file is missing or malformed.

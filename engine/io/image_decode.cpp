@@ -129,6 +129,19 @@ bool validDepth(int ct, int depth) {
     }
 }
 
+// The header chunk's body (13 bytes): a size the game decodes, a known depth and colour type.
+bool readHeader(const uint8_t* body, PngInfo& info, std::string* error) {
+    info.width = be32(body);
+    info.height = be32(body + 4);
+    info.depth = body[8];
+    info.colorType = body[9];
+    info.interlace = body[12];
+    if (!sizeAllowed(info.width, info.height)) return sizeRefused(error, "PNG", info.width, info.height);
+    if (!validDepth(info.colorType, info.depth) || body[10] != 0 || body[11] != 0 || info.interlace > 1)
+        return fail(error, "corrupt PNG (invalid header)");
+    return true;
+}
+
 bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* error) {
     size_t pos = 8;
     bool haveHeader = false, haveEnd = false;
@@ -145,14 +158,7 @@ bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* erro
         const std::string t(reinterpret_cast<const char*>(type), 4);
         if (!haveHeader) {
             if (t != "IHDR" || len != 13) return fail(error, "corrupt PNG (first chunk is not IHDR)");
-            info.width = be32(body);
-            info.height = be32(body + 4);
-            info.depth = body[8];
-            info.colorType = body[9];
-            info.interlace = body[12];
-            if (!sizeAllowed(info.width, info.height)) return sizeRefused(error, "PNG", info.width, info.height);
-            if (!validDepth(info.colorType, info.depth) || body[10] != 0 || body[11] != 0 || info.interlace > 1)
-                return fail(error, "corrupt PNG (invalid header)");
+            if (!readHeader(body, info, error)) return false;
             haveHeader = true;
         } else if (t == "IDAT") {
             info.idat.emplace_back(body, len);
@@ -392,6 +398,26 @@ bool loadFile(const std::string& path, Image& out, std::string* error) {
     std::string why;
     if (!FileUtils::getInstance()->readFile(path, bytes, &why)) return fail(error, "cannot read " + path + ": " + why);
     if (!decode(bytes.data(), bytes.size(), out, &why)) return fail(error, why + ": " + path);
+    return true;
+}
+
+bool probePng(const std::string& path, int& width, int& height, std::string* error) {
+    // Signature, then the header chunk: length, type, 13 bytes, CRC.
+    constexpr size_t kHead = 8 + 8 + 13 + 4;
+    std::vector<uint8_t> head;
+    std::string why;
+    if (!FileUtils::getInstance()->readFileStart(path, kHead, head, &why))
+        return fail(error, "cannot read " + path + ": " + why);
+    if (head.size() < 8 || std::memcmp(head.data(), kPngSignature, 8) != 0) return fail(error, "not a PNG file: " + path);
+    if (head.size() < kHead) return fail(error, "truncated PNG (no header): " + path);
+    if (be32(head.data() + 8) != 13 || std::memcmp(head.data() + 12, "IHDR", 4) != 0)
+        return fail(error, "corrupt PNG (first chunk is not IHDR): " + path);
+    if (libdeflate_crc32(0, head.data() + 12, 4 + 13) != be32(head.data() + 8 + 8 + 13))
+        return fail(error, "corrupt PNG (CRC mismatch in IHDR): " + path);
+    PngInfo info;
+    if (!readHeader(head.data() + 16, info, &why)) return fail(error, why + ": " + path);
+    width = int(info.width);
+    height = int(info.height);
     return true;
 }
 

@@ -97,7 +97,7 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, 
 
 }  // namespace
 
-bool encodePng(const Image& image, std::vector<uint8_t>& out) {
+bool encodePng(const Image& image, std::vector<uint8_t>& out, PngChannels channels) {
     if (image.empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4 ||
         uint32_t(image.width) > kMaxEncodeSide || uint32_t(image.height) > kMaxEncodeSide) {
         logError(kTag, "cannot encode PNG: bad image %d x %d", image.width, image.height);
@@ -106,7 +106,7 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out) {
     const int w = image.width, h = image.height;
     // Without transparency the file is RGB: a quarter less to deflate, and
     // it reads back as the same opaque picture.
-    const bool rgb = allOpaque(image);  // scanned, not the hint: a stale hint would lose alpha
+    const bool rgb = channels == PngChannels::Auto && allOpaque(image);  // scanned, not the hint: a stale hint would lose alpha
     const size_t bpp = rgb ? 3 : 4, rowBytes = size_t(w) * bpp;
     // Kept by the thread between pictures; padded for the row routines.
     thread_local std::vector<uint8_t> filtered, z, rows;

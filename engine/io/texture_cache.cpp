@@ -344,6 +344,23 @@ void TextureCache::removeTextureForKey(const std::string& filename) {
     if (!full.empty()) impl_->erase(full);
 }
 
+void TextureCache::removeTexture(Texture2D* texture) {
+    if (!texture) return;
+    // Textures are cached under their full path; the walk is for one added under another key.
+    if (auto it = impl_->textures.find(texture->getPath());
+        it != impl_->textures.end() && it->second.texture.get() == texture) {
+        impl_->erase(texture->getPath());
+        return;
+    }
+    for (auto& [key, entry] : impl_->textures)
+        if (entry.texture.get() == texture) {
+            impl_->erase(std::string(key));
+            return;
+        }
+}
+
+size_t TextureCache::getTextureCount() const { return impl_->textures.size(); }
+
 void TextureCache::removeAllTextures() {
     impl_->textures.clear();
     impl_->bytes = 0;

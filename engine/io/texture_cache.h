@@ -56,6 +56,11 @@ public:
     void prefetch(const std::vector<std::string>& filenames);
     Texture2D* getTextureForKey(const std::string& filename) const;
     void removeTextureForKey(const std::string& filename);
+    // Drops the cache's reference to this texture (whatever key it is under);
+    // holders keep theirs. Nothing happens for a texture the cache does not hold.
+    void removeTexture(Texture2D* texture);
+    // Number of textures held (tests, memory figures).
+    size_t getTextureCount() const;
     void removeAllTextures();
     // Blocks until every background load has been decoded (its completion is
     // still delivered by the next tick). For tests and orderly shutdown.

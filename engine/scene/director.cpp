@@ -11,6 +11,7 @@
 #include "engine/io/texture_cache.h"
 #include "engine/render/rasterizer.h"
 #include "engine/scene/draw_context.h"
+#include "engine/scene/render_texture.h"
 
 namespace eng {
 
@@ -55,6 +56,8 @@ void Director::reset() {
     d->actionManager_->removeAll();
     d->scheduler_->removeAll();
     d->eventDispatcher_->removeAllEventListeners();
+    // Saves in flight still reach the disk; their callbacks belong to the old world.
+    RenderTexture::dropSaveCompletions();
     gTearingDown = true;
     delete d;
     gDirector = nullptr;
@@ -131,6 +134,7 @@ bool Director::tick(float dt) {
     scheduler_->beginFrame();
     runPosted();
     TextureCache::getInstance()->processCompletions();
+    RenderTexture::processSaveCompletions();
     actionManager_->update(dt);
     scheduler_->update(dt);
     // Scene switches requested by handlers above happen here, between the

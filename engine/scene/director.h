@@ -50,7 +50,7 @@ public:
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
 
-    // One frame: deliver background completions, run actions then timers,
+    // One frame: deliver background completions (texture loads, file saves), run actions then timers,
     // switch to a pending scene, draw into the frame. Returns false when stopped.
     bool tick(float dt);
     // Draws the running scene into the frame (without updating).

@@ -70,10 +70,13 @@ void PageView::addPage(const RefPtr<Panel>& page) {
 void PageView::removePage(Panel* page) {
     auto it = std::find_if(pages_.begin(), pages_.end(), [page](const RefPtr<Panel>& p) { return p.get() == page; });
     if (it == pages_.end()) return;
+    const int index = int(it - pages_.begin());
     RefPtr<Panel> keep = *it;  // removal must not free it under the caller
     pages_.erase(it);
     keep->removeFromParent();
-    // The gap closes: the page after the removed one (or the new last page) shows.
+    // The gap closes: the page shown stays in view when an earlier one goes;
+    // when the shown one goes, the page after it (or the new last page) shows.
+    if (index < current_) --current_;
     current_ = std::clamp(current_, 0, std::max(0, int(pages_.size()) - 1));
     unschedule(kScrollKey);
     animating_ = false;
@@ -98,6 +101,18 @@ void PageView::removeAllPages() {
 Panel* PageView::getPage(int index) const {
     if (index < 0 || index >= int(pages_.size())) return nullptr;
     return pages_[size_t(index)].get();
+}
+
+void PageView::getPagesInView(int& first, int& last) const {
+    const float w = contentSize_.width;
+    const int n = int(pages_.size());
+    if (n == 0 || w <= 0) {
+        first = 0;
+        last = -1;
+        return;
+    }
+    first = std::clamp(int(std::floor(offset_ / w)), 0, n - 1);
+    last = std::clamp(int(std::ceil(offset_ / w)), 0, n - 1);
 }
 
 float PageView::maxOffset() const { return std::max(0, int(pages_.size()) - 1) * contentSize_.width; }

@@ -55,6 +55,9 @@ public:
     void setCurrentPageIndex(int index);
     // Horizontal scroll in points (page i is fully shown at i x width).
     float getScrollOffset() const { return offset_; }
+    // The first and last index of the pages showing at least in part now (at
+    // most two, while turning); first > last when there are no pages.
+    void getPagesInView(int& first, int& last) const;
 
     void setContentSize(const Size& s) override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;

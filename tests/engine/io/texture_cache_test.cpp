@@ -94,6 +94,23 @@ TEST_F(TextureCacheTest, RemovingTexturesKeepsThemAliveForHolders) {
     EXPECT_EQ(cache()->getTextureForKey("b.png"), nullptr);
 }
 
+TEST_F(TextureCacheTest, RemovingATextureByItselfDropsOnlyThatOne) {
+    picture("a.png", 2, 2);
+    picture("b.png", 3, 3);
+    RefPtr<Texture2D> a = cache()->addImage("a.png");
+    RefPtr<Texture2D> b = cache()->addImage("b.png");
+    ASSERT_EQ(cache()->getTextureCount(), 2u);
+    const RefPtr<Texture2D> stranger = eng::makeRef<Texture2D>(eng::Image(1, 1), a->getPath());
+    cache()->removeTexture(stranger.get());  // same key, another texture: not the cache's
+    cache()->removeTexture(nullptr);
+    EXPECT_EQ(cache()->getTextureCount(), 2u);
+    cache()->removeTexture(a.get());
+    EXPECT_EQ(cache()->getTextureForKey("a.png"), nullptr);
+    EXPECT_EQ(cache()->getTextureForKey("b.png"), b.get());
+    EXPECT_EQ(cache()->getTextureCount(), 1u);
+    EXPECT_EQ(a->getPixelsWide(), 2);  // the holder's reference stays good
+}
+
 struct Arrival {
     RefPtr<Texture2D> texture;
     std::thread::id thread;

@@ -416,6 +416,67 @@ TEST_F(SaveTest, FailuresLeaveNothingBehind) {
     EXPECT_EQ(count, 1u);
 }
 
+// The opaque shortcut to RGB is the encoder's choice only when allowed: a file
+// whose format promises alpha keeps it for a fully opaque picture too.
+TEST(Encode, RgbaIsKeptForOpaquePicturesWhenAsked) {
+    const Image opaque = noise(9, 7, 3, true);
+    for (auto [channels, colourType] : {std::pair{codec::PngChannels::Auto, 2}, std::pair{codec::PngChannels::Rgba, 6}}) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(codec::encodePng(opaque, png, channels));
+        EXPECT_EQ(png[8 + 8 + 9], colourType);
+        Image back;
+        std::string error;
+        ASSERT_TRUE(codec::decode(png.data(), png.size(), back, &error)) << error;
+        EXPECT_TRUE(imagesNear(back, opaque, 0, "opaque round trip"));
+    }
+}
+
+// The probe reads the header only, with the decoder's checks: a broken start
+// is found without decoding, a broken body is left to the decoder.
+TEST_F(SaveTest, ProbeReadsTheSizeFromTheHeaderAlone) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(codec::encodePng(noise(40, 30, 8, false), png));
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(png.begin(), png.begin() + n); };
+    auto flipped = [&](size_t at) {
+        auto v = png;
+        v[at] ^= 0x10;
+        return v;
+    };
+    struct Case { const char* name; std::vector<uint8_t> bytes; const char* reason; };
+    const Case cases[] = {
+        {"whole", png, nullptr},
+        {"image data cut off", cut(60), nullptr},
+        {"empty", {}, "not a PNG"},
+        {"text", {'h', 'i', ' ', 't', 'h', 'e', 'r', 'e', '!', '!'}, "not a PNG"},
+        {"signature only", cut(8), "truncated"},
+        {"header cut", cut(30), "truncated"},
+        {"header damaged", flipped(8 + 8 + 2), "CRC"},
+        {"first chunk renamed", flipped(8 + 4), "IHDR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "probe.png").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        int w = -1, h = -1;
+        std::string error;
+        const bool ok = codec::probePng(path, w, h, &error);
+        if (!c.reason) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(w, 40);
+            EXPECT_EQ(h, 30);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << "reason was: " << error;
+            EXPECT_NE(error.find("probe.png"), std::string::npos) << "the reason names the file: " << error;
+        }
+    }
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(codec::probePng((dir / "absent.png").string(), w, h, &error));
+    EXPECT_NE(error.find("absent.png"), std::string::npos) << error;
+}
+
 TEST_F(SaveTest, LoadFileReportsWhy) {
     Image out;
     std::string error;

@@ -82,6 +82,38 @@ TEST_F(PageViewTest, RemovingAPageClosesTheGap) {
     EXPECT_EQ(view->getChildrenCount(), 0u);
 }
 
+// A page removed before the one shown (a gallery drops a page it cannot
+// show) must not move the view on to another page.
+TEST_F(PageViewTest, RemovingAnEarlierPageKeepsTheShownPageInView) {
+    Panel* first = addPage(1);
+    for (int tag : {2, 3, 4}) addPage(tag);
+    view->setCurrentPageIndex(2);
+    view->removePage(first);
+    EXPECT_EQ(view->getCurrentPageIndex(), 1);
+    EXPECT_EQ(view->getPage(view->getCurrentPageIndex())->getTag(), 3);
+    EXPECT_EQ(pageXs(), (std::vector<float>{-1136, 0, 1136}));
+}
+
+TEST_F(PageViewTest, PagesInViewFollowTheTurn) {
+    auto inView = [&] {
+        int first = 0, last = 0;
+        view->getPagesInView(first, last);
+        return std::pair{first, last};
+    };
+    EXPECT_EQ(inView(), (std::pair{0, -1})) << "no pages";
+    for (int tag : {1, 2, 3}) addPage(tag);
+    EXPECT_EQ(inView(), (std::pair{0, 0}));
+    view->scrollToPage(1);
+    frames(3);
+    EXPECT_EQ(inView(), (std::pair{0, 1})) << "while turning, both show";
+    frames(30);
+    EXPECT_EQ(inView(), (std::pair{1, 1}));
+    touch(TouchPhase::Began, 800, 300);
+    touch(TouchPhase::Moved, 900, 300);
+    EXPECT_EQ(inView(), (std::pair{0, 1})) << "dragged back a little";
+    touch(TouchPhase::Ended, 900, 300);
+}
+
 TEST_F(PageViewTest, DragTurnsAPageAShortDragSpringsBack) {
     for (int tag : {1, 2, 3}) addPage(tag);
     struct Case {

@@ -1,0 +1,230 @@
+#include "engine/scene/render_texture.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/base/log.h"
+#include "engine/io/file_utils.h"
+#include "engine/io/image_codec.h"
+#include "engine/render/rasterizer.h"
+#include "engine/scene/draw_context.h"
+
+namespace eng {
+
+namespace {
+
+constexpr const char* kTag = "RenderTexture";
+// 256 MB of pixels at most; far beyond any screen.
+constexpr int kMaxSide = 8192;
+
+struct SaveJob {
+    Image image;
+    std::string fullPath;
+    bool rgba = true;
+    RenderTexture::SaveCallback callback;
+    bool ok = false;
+};
+
+// One writer thread for all render textures. It sees only its jobs (plain
+// values): the callbacks are run by the main thread, never here.
+class SaveQueue {
+public:
+    ~SaveQueue() {
+        // The program is ending: the queued pictures are still written.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    void push(std::unique_ptr<SaveJob> job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(job));
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+    size_t pending() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.size() + (writing_ ? 1 : 0) + finished_.size();
+    }
+
+    void waitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] { return queue_.empty() && !writing_; });
+    }
+
+    std::vector<std::unique_ptr<SaveJob>> takeFinished() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(finished_, {});
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and nothing left to write
+            std::unique_ptr<SaveJob> job = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            write(*job);
+            lock.lock();
+            writing_ = false;
+            finished_.push_back(std::move(job));
+            idle_.notify_all();
+        }
+    }
+
+    static void write(SaveJob& job) {
+        std::vector<uint8_t> png;
+        // Both calls log their own failure, naming the file and the reason.
+        job.ok = codec::encodePng(job.image, png, job.rgba ? codec::PngChannels::Rgba : codec::PngChannels::Auto);
+        if (!job.ok) {
+            logError(kTag, "cannot save '%s': the picture cannot be encoded", job.fullPath.c_str());
+            return;
+        }
+        job.image = Image();  // the pixels are not needed any more
+        job.ok = FileUtils::writeFileAtomically(job.fullPath, png.data(), png.size());
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::unique_ptr<SaveJob>> queue_;
+    std::vector<std::unique_ptr<SaveJob>> finished_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+SaveQueue& saveQueue() {
+    static SaveQueue queue;
+    return queue;
+}
+
+// A file name the writable directory can hold as it is: no folder part, not
+// hidden, a ".png" ending with something before it.
+bool isPlainPngName(const std::string& name) {
+    const std::string ext = ".png";
+    return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0 &&
+           name.find('/') == std::string::npos && name.find('\0') == std::string::npos && name[0] != '.';
+}
+
+}  // namespace
+
+RefPtr<RenderTexture> RenderTexture::create(int width, int height, PixelFormat format,
+                                            DepthStencilFormat depthStencil) {
+    RefPtr<RenderTexture> rt(new (std::nothrow) RenderTexture());
+    if (!rt || !rt->init() || !rt->initWithSize(width, height, format, depthStencil)) return nullptr;
+    return rt;
+}
+
+RenderTexture::RenderTexture() { anchor_ = {0.5f, 0.5f}; }
+
+RenderTexture::~RenderTexture() = default;
+
+bool RenderTexture::initWithSize(int width, int height, PixelFormat format, DepthStencilFormat depthStencil) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        logError(kTag, "cannot make a render texture of %d x %d: each side must be 1..%d", width, height, kMaxSide);
+        return false;
+    }
+    image_ = Image(width, height);  // all zero: fully transparent
+    format_ = format;
+    depthStencil_ = depthStencil;
+    setContentSize(Size(float(width), float(height)));
+    return true;
+}
+
+void RenderTexture::begin() {
+    if (pass_) {
+        logError(kTag, "begin() while a pass is open: the open pass goes on (call end() first)");
+        return;
+    }
+    pass_ = std::make_unique<DrawContext>(image_);
+}
+
+void RenderTexture::drawNode(Node* node) {
+    if (!pass_) {
+        logError(kTag, "drawNode() outside a pass: nothing drawn (call begin() first)");
+        return;
+    }
+    if (!node) return;
+    Node* parent = node->getParent();
+    node->visit(*pass_, parent ? parent->getNodeToWorldTransform() : Affine::identity());
+}
+
+void RenderTexture::end() {
+    if (!pass_) {
+        logError(kTag, "end() without begin()");
+        return;
+    }
+    pass_->flush();
+    pass_.reset();
+    image_.opaque = false;  // pixels written directly: the opaque promise no longer holds
+}
+
+void RenderTexture::clear(Color4B premultiplied) {
+    if (pass_) {
+        logError(kTag, "clear() while a pass is open: not cleared (call end() first)");
+        return;
+    }
+    raster::clear(image_, premultiplied);
+    image_.opaque = false;
+}
+
+bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, bool isRGBA, SaveCallback callback) {
+    if (format != ImageFormat::PNG) {
+        logError(kTag, "cannot save '%s': only PNG can be written (ask for ImageFormat::PNG)", fileName.c_str());
+        return false;
+    }
+    if (!isPlainPngName(fileName)) {
+        logError(kTag, "cannot save '%s': give a plain file name ending in .png (it goes into the writable directory)",
+                 fileName.c_str());
+        return false;
+    }
+    if (pass_) {
+        logError(kTag, "cannot save '%s' while a pass is open (call end() first)", fileName.c_str());
+        return false;
+    }
+    auto job = std::make_unique<SaveJob>();
+    job->image = image_;  // fixed now: later drawing does not reach the file
+    job->fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
+    job->rgba = isRGBA;
+    job->callback = std::move(callback);
+    saveQueue().push(std::move(job));
+    return true;
+}
+
+size_t RenderTexture::getPendingSaveCount() { return saveQueue().pending(); }
+
+void RenderTexture::waitForPendingSaves() { saveQueue().waitIdle(); }
+
+void RenderTexture::processSaveCompletions() {
+    for (auto& job : saveQueue().takeFinished())
+        if (job->callback) job->callback(job->ok, job->fullPath);
+}
+
+void RenderTexture::dropSaveCompletions() {
+    saveQueue().waitIdle();
+    saveQueue().takeFinished();
+}
+
+void RenderTexture::draw(DrawContext& ctx, const Affine& nodeToWorld) {
+    if (image_.empty() || opacity_ == 0) return;
+    if (&ctx == pass_.get()) return;  // drawn into itself: its own pixels are the target
+    // Picture pixels (row 0 at the top) to node space (y up).
+    const Affine pictureToNode{1, 0, 0, -1, 0, float(image_.height)};
+    const Color4F tint{color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, 1.0f};
+    raster::drawImage(ctx.target(), image_, IntRect{0, 0, image_.width, image_.height},
+                      pictureToNode.then(nodeToWorld).then(ctx.worldToPixel()), ctx.paint(tint, opacity_ / 255.0f));
+}
+
+}  // namespace eng
