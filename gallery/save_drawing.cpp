@@ -1,0 +1,121 @@
+#include "gallery/save_drawing.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colouring/colour_and_free_drawing_scene.h"
+#include "engine/actions/basic_actions.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/base/log.h"
+#include "engine/io/user_default.h"
+#include "engine/scene/render_texture.h"
+#include "engine/scene/sprite.h"
+#include "gallery/main_menu_link.h"
+
+namespace {
+
+constexpr const char* kTag = "saveDrawing";
+constexpr const char* kWaitKey = "saveDrawing.waitForFile";
+
+// The scene's own controls, hidden for the capture. "chartlet" exists in free
+// drawing only.
+const char* const kHiddenNames[] = {"return", "save", "shade", "crayon", "brush",
+                                    "paintBucket", "eraser", "chartlet", "sizeBar"};
+
+// Shared by the write's completion and the delayed return to the menu.
+struct SaveState {
+    bool written = false;  // the write has finished, well or not
+};
+
+void leaveForMainMenu(ColourAndFreeDrawingScene* scene) {
+    scene->unschedule(kWaitKey);
+    eng::AudioEngine::getInstance()->stopAllEffects();
+    goToMainMenu();
+}
+
+// The next drawing number, or 0 when the stored counter leaves none
+// (a number must stay a positive int).
+int nextDrawingNumber() {
+    eng::UserDefault* settings = eng::UserDefault::getInstance();
+    const int given = settings->getIntegerForKey(kSaveCounterKey, 0);
+    if (given < 0 || given == INT_MAX) {
+        eng::logError(kTag, "the stored \"%s\" is %d: no drawing number is left; the drawing is not saved",
+                      kSaveCounterKey, given);
+        return 0;
+    }
+    settings->setIntegerForKey(kSaveCounterKey, given + 1);
+    return given + 1;
+}
+
+}  // namespace
+
+void saveDrawing(ColourAndFreeDrawingScene* scene) {
+    if (!scene || !scene->rootNode) {
+        eng::logError(kTag, "no colouring scene to save (saveDrawing needs the scene and its rootNode)");
+        return;
+    }
+    eng::Node* root = scene->rootNode;
+
+    // 1. The shutter sound.
+    eng::AudioEngine::getInstance()->playEffect(kSaveSound, false, 1.0f, 0.0f, 1.0f);
+
+    // 2. Hide the controls that exist.
+    std::vector<eng::Node*> hidden;
+    for (const char* name : kHiddenNames)
+        if (eng::Node* node = root->getChildByName(name)) {
+            node->setVisible(false);
+            hidden.push_back(node);
+        }
+
+    // 3. The logo, over every child of the root at z-order 0 or lower.
+    eng::RefPtr<eng::Sprite> logo = eng::Sprite::create(kSaveLogo);  // a missing picture is logged by the loader
+    if (logo) {
+        logo->setScale(kSaveLogoScale);
+        logo->setPosition(kSaveLogoX, kSaveLogoY);
+        root->addChild(logo);
+    }
+
+    // 4, 5. Capture the layer as it is now.
+    eng::RefPtr<eng::RenderTexture> picture =
+        eng::RenderTexture::create(int(scene->screenSize.width), int(scene->screenSize.height),
+                                   eng::PixelFormat::RGBA8888, eng::DepthStencilFormat::Depth24Stencil8);
+    if (picture) {
+        picture->setIgnoreAnchorPointForPosition(true);
+        picture->setAnchorPoint({0, 0});
+        picture->begin();
+        picture->drawNode(scene);
+        picture->end();
+    }
+
+    // 6, 7. Take the number before anything is written, then write.
+    auto state = std::make_shared<SaveState>();
+    const int number = picture ? nextDrawingNumber() : 0;
+    const bool asked =
+        number > 0 && picture->saveToFile(std::to_string(number) + ".png", eng::ImageFormat::PNG, true,
+                                          [state](bool ok, const std::string&) {
+                                              // Only a drawing that is really there is announced.
+                                              if (ok) eng::UserDefault::getInstance()->setBoolForKey(kNewDrawingKey, true);
+                                              state->written = true;
+                                          });
+    if (!asked) state->written = true;
+
+    // 8. Back as it was on screen.
+    for (eng::Node* node : hidden) node->setVisible(true);
+    if (logo) logo->removeFromParent();
+
+    // 9. To the menu 0.2 s later, once the file is complete.
+    auto back = eng::CallFunc::create([scene, state] {
+        if (state->written) {
+            leaveForMainMenu(scene);
+            return;
+        }
+        scene->schedule(
+            [scene, state](float) {
+                if (state->written) leaveForMainMenu(scene);
+            },
+            0, kWaitKey);
+    });
+    scene->runAction(eng::Sequence::create(eng::DelayTime::create(kSaveReturnDelaySeconds), back));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Keeping the child's picture: "save" in the colouring scene (both modes)
+// writes the layer, without its buttons and tool pictures and with the
+// maker's logo, as the next numbered PNG into the writable directory, then
+// returns to the main menu.
+//
+// The store: n.png for n = 1, 2, ... directly in the writable directory;
+// "saveDraw" (integer) is the highest number ever given, so a deleted
+// drawing's number is never given again; "new" (boolean) says a drawing was
+// saved since the gallery was last opened.
+//
+// The picture is fixed at the moment of the press. It is encoded and written
+// in the background (atomically: a temporary name in the same folder, flushed,
+// renamed), so no frame waits for it; "new" is set once the file is in place,
+// and the scene change waits for the write when it is not done after 0.2 s.
+// A write that fails leaves no file, logs one line naming the file and the
+// reason, and leaves "new" as it was; its number stays used.
+class ColourAndFreeDrawingScene;
+
+constexpr const char* kSaveCounterKey = "saveDraw";
+constexpr const char* kNewDrawingKey = "new";
+constexpr const char* kSaveSound = "sounds/photo.mp3";
+constexpr const char* kSaveLogo = "gameSave/tumbleNook.png";
+constexpr float kSaveLogoScale = 0.7f;
+constexpr float kSaveLogoX = 200.0f, kSaveLogoY = 100.0f;
+constexpr float kSaveReturnDelaySeconds = 0.2f;
+
+void saveDrawing(ColourAndFreeDrawingScene* scene);
