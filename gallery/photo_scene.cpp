@@ -18,9 +18,10 @@
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
-#include "gallery/main_menu_link.h"
 #include "gallery/save_drawing.h"
 #include "shell/furniture.h"
+#include "shell/hello_world.h"
+#include "shell/scene_flow.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void PhotoScene::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
     playClickSound();
     const std::string name = senderName(sender);
     if (name == "return") {
-        goToMainMenu();
+        replaceSceneWith("the main menu", HelloWorld::createScene);
     } else if (name == "prev") {
         int i = pageView->getCurrentPageIndex() - 1;
         if (i <= 0) i = 0;

@@ -12,7 +12,8 @@
 #include "engine/io/user_default.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
-#include "gallery/main_menu_link.h"
+#include "shell/hello_world.h"
+#include "shell/scene_flow.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct SaveState {
 void leaveForMainMenu(ColourAndFreeDrawingScene* scene) {
     scene->unschedule(kWaitKey);
     eng::AudioEngine::getInstance()->stopAllEffects();
-    goToMainMenu();
+    replaceSceneWith("the main menu", HelloWorld::createScene);
 }
 
 // The next drawing number, or 0 when the stored counter leaves none

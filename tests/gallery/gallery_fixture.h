@@ -1,17 +1,16 @@
 #pragma once
-// Fixture of the saving and gallery tests: the game's assets, a fresh
-// writable folder per test (the picture store and the settings), a stand-in
-// main menu that counts its builds, captured log lines, frames and taps.
+// Fixture of the saving and gallery tests: the engine fresh per test, the
+// game's assets, a fresh writable folder (the picture store and the settings),
+// frames and taps, and a record of every scene change to the main menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_engine.h"
-#include "engine/base/log.h"
 #include "engine/input/touch.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
@@ -19,9 +18,11 @@
 #include "engine/io/user_default.h"
 #include "engine/scene/director.h"
 #include "engine/scene/render_texture.h"
-#include "gallery/main_menu_link.h"
 #include "gallery/save_drawing.h"
-#include "tests/support/frame_dump.h"
+#include "shell/hello_world.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/log_guard.h"
 
 namespace gallerytest {
 
@@ -30,48 +31,44 @@ namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class GalleryTest : public ::testing::Test {
+class GalleryTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        resetWorld();
+        testsupport::EngineTest::SetUp();
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::path(DS_BINARY_DIR) / "test-tmp" / (std::string("gallery-") + info->test_suite_name() + "-" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         useWritableFolder(dir.string());
-        previousSink = setLogSink([this](LogLevel level, const std::string& tag, const std::string& line) {
-            if (level == LogLevel::Error) errors.push_back(tag + ": " + line);
-        });
-        setMainMenuFactory([this]() -> RefPtr<Scene> {
-            ++menuBuilds;
-            onMenuBuilt();
-            RefPtr<Scene> menu = Scene::create();
-            menu->setName("stand-in main menu");
-            return menu;
-        });
+        watchSceneChanges();
     }
     void TearDown() override {
-        if (HasFailure()) testsupport::saveFrame();
         RenderTexture::waitForPendingSaves();
-        setMainMenuFactory({});
-        resetWorld();
-        setLogSink(previousSink);
+        testsupport::EngineTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir, ec);
-    }
-
-    static void resetWorld() {
-        Director::reset();
-        TextureCache::reset();
-        AudioEngine::reset();
-        UserDefault::reset();
-        FileUtils::reset();
     }
 
     static void useWritableFolder(const std::string& path) {
         FileUtils::getInstance()->setSearchPaths({std::string(DS_SOURCE_DIR) + "/res"});
         FileUtils::getInstance()->setWritablePath(path);
         UserDefault::reset();  // the settings live in that folder
+    }
+    // A fresh engine (and scene driver) over the same folders.
+    void restartEngine() {
+        RenderTexture::waitForPendingSaves();
+        Director::reset();
+        AudioEngine::reset();
+        TextureCache::reset();
+        watchSceneChanges();
+    }
+    void watchSceneChanges() {
+        Director::getInstance()->setSceneChangedCallback([this](Scene* s) {
+            if (isMenu(s)) {
+                ++menuShown;
+                if (onMenuShown) onMenuShown();
+            }
+        });
     }
 
     // Runs (or replaces the running scene with) scene and draws its first frame.
@@ -101,12 +98,12 @@ protected:
                        : node->getBoundingBox();
         return {box.getMidX(), box.getMidY()};
     }
-    bool inMenu() const {
-        Scene* s = Director::getInstance()->getRunningScene();
-        return s && s->getName() == "stand-in main menu";
+    static bool isMenu(Scene* s) {
+        return s && s->getChildrenCount() > 0 && dynamic_cast<HelloWorld*>(s->getChildren().front().get());
     }
+    bool inMenu() const { return isMenu(Director::getInstance()->getRunningScene()); }
 
-    // Drawing n of the store, written as the game would (a picture of w x h).
+    // Drawing n of the store, written as the game would.
     void storeDrawing(int n, const Image& picture) const {
         ASSERT_TRUE(codec::savePng(picture, (dir / (std::to_string(n) + ".png")).string()));
     }
@@ -120,9 +117,7 @@ protected:
         }
         return img;
     }
-    void storeBytes(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
+    void storeBytes(const std::string& name, const std::string& bytes) const { testsupport::writeFile(dir / name, bytes); }
 
     // Names in the writable folder other than the settings file, sorted.
     std::vector<std::string> storedNames() const {
@@ -138,19 +133,9 @@ protected:
     static int counter() { return UserDefault::getInstance()->getIntegerForKey(kSaveCounterKey, 0); }
     static bool newMarker() { return UserDefault::getInstance()->getBoolForKey(kNewDrawingKey, false); }
 
-    // Error lines containing part.
-    size_t errorsWith(const std::string& part) const {
-        return size_t(std::count_if(errors.begin(), errors.end(),
-                                    [&](const std::string& l) { return l.find(part) != std::string::npos; }));
-    }
-    std::string allErrors() const { return ::testing::PrintToString(errors); }
-
-    virtual void onMenuBuilt() {}
-
     fs::path dir;
-    std::vector<std::string> errors;
-    LogSink previousSink;
-    int menuBuilds = 0;
+    int menuShown = 0;
+    std::function<void()> onMenuShown;
 };
 
 }  // namespace gallerytest

@@ -13,6 +13,7 @@
 #include "engine/audio/headless_audio.h"
 #include "engine/scene/sprite.h"
 #include "tests/gallery/gallery_fixture.h"
+#include "tests/support/log_capture.h"
 
 using namespace gallerytest;
 
@@ -81,9 +82,10 @@ Rect worldBox(Node* node) { return node->getParent()->getNodeToWorldTransform().
 TEST_F(SaveDrawingTest, ThePictureLeavesOutTheControlsThatExistAndCarriesTheLogo) {
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.mode);
-        UserDefault::reset();
+        restartEngine();
         fs::remove_all(dir);
         fs::create_directories(dir);
+        UserDefault::reset();
         ColourAndFreeDrawingScene* layer = open(m);
         ASSERT_TRUE(layer);
         Node* root = layer->rootNode;
@@ -150,8 +152,6 @@ TEST_F(SaveDrawingTest, ThePictureLeavesOutTheControlsThatExistAndCarriesTheLogo
 
         finishSave();
         EXPECT_TRUE(inMenu());
-        Director::reset();
-        AudioEngine::reset();
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(SaveDrawingTest, NumbersGoOnFromTheHighestEverGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Director::reset();
+        restartEngine();
         fs::remove_all(dir);
         fs::create_directories(dir);
         useWritableFolder(dir.string());
@@ -229,27 +229,23 @@ TEST_F(SaveDrawingTest, ShutterThenTheMenuAfterAFifthOfASecond) {
     RenderTexture::waitForPendingSaves();
     tick(11);
     EXPECT_FALSE(inMenu()) << "still in the scene during the delay";
-    EXPECT_EQ(menuBuilds, 0);
+    EXPECT_EQ(menuShown, 0);
     tick(2);
     EXPECT_TRUE(inMenu());
-    EXPECT_EQ(menuBuilds, 1);
+    EXPECT_EQ(menuShown, 1);
     for (const auto& e : audio()->effects()) EXPECT_FALSE(e.active) << e.path;
 }
 
-// The menu is built only once the file is complete and "new" is set, also
-// when the write takes longer than the delay (a big picture here).
-class SlowSaveTest : public SaveDrawingTest {
-protected:
-    void onMenuBuilt() override {
+// The menu comes only once the file is complete and "new" is set, also when
+// the write takes longer than the delay (a big picture here).
+TEST_F(SaveDrawingTest, TheSceneChangeWaitsForTheFile) {
+    bool completeAtMenu = false, newAtMenu = false;
+    onMenuShown = [&] {
         Image img;
         std::string error;
         completeAtMenu = codec::loadFile((dir / "1.png").string(), img, &error) && img.width == 2400;
         newAtMenu = newMarker();
-    }
-    bool completeAtMenu = false, newAtMenu = false;
-};
-
-TEST_F(SlowSaveTest, TheSceneChangeWaitsForTheFile) {
+    };
     ColourAndFreeDrawingScene* layer = open(kModes[0]);
     ASSERT_TRUE(layer);
     layer->screenSize = Size(2400, 1600);
@@ -299,7 +295,7 @@ TEST_F(SaveDrawingTest, AFailedWriteLeavesNothingAndAnnouncesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Director::reset();
+        restartEngine();
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::path store = dir;
@@ -310,7 +306,7 @@ TEST_F(SaveDrawingTest, AFailedWriteLeavesNothingAndAnnouncesNothing) {
         useWritableFolder(store.string());
         ColourAndFreeDrawingScene* layer = open(kModes[0]);
         ASSERT_TRUE(layer);
-        errors.clear();
+        testsupport::LogCapture log;
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (c.fault == Fault::StorageFull) {
@@ -330,9 +326,9 @@ TEST_F(SaveDrawingTest, AFailedWriteLeavesNothingAndAnnouncesNothing) {
             EXPECT_EQ(storedNames(), std::vector<std::string>{"file"});
         }
         std::vector<std::string> naming;
-        for (const auto& line : errors)
-            if (line.find("1.png") != std::string::npos) naming.push_back(line);
-        ASSERT_EQ(naming.size(), 1u) << allErrors();
+        for (const auto& line : log.errors())
+            if (line.text.find("1.png") != std::string::npos) naming.push_back(line.tag + ": " + line.text);
+        ASSERT_EQ(naming.size(), 1u) << log.dump();
         EXPECT_NE(naming[0].find(c.reason), std::string::npos) << naming[0];
     }
 }

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "colouring/colour_and_free_drawing_scene.h"
+#include "engine/base/log.h"
 #include "engine/scene/sprite.h"
 #include "tests/gallery/gallery_fixture.h"
 
@@ -54,7 +55,6 @@ TEST(SaveKillChild, DISABLED_SavesUntilKilled) {
     setLogSink([](LogLevel, const std::string&, const std::string&) {});
     FileUtils::getInstance()->setSearchPaths({std::string(DS_SOURCE_DIR) + "/res"});
     FileUtils::getInstance()->setWritablePath(folder);
-    setMainMenuFactory([]() -> RefPtr<Scene> { return nullptr; });  // no menu: the scene stays and saves again
     RefPtr<Scene> scene = ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing");
     ASSERT_TRUE(scene);
     auto* layer = dynamic_cast<ColourAndFreeDrawingScene*>(scene->getChildren().front().get());
@@ -75,6 +75,7 @@ TEST(SaveKillChild, DISABLED_SavesUntilKilled) {
     ASSERT_EQ(::write(std::atoi(readyFd), &ready, 1), 1);
     for (int i = 0; i < 100000; ++i) {
         saveDrawing(layer);
+        layer->stopAllActions();  // no return to the menu: the scene stays and saves again
         do Director::getInstance()->tick(0.25f);
         while (RenderTexture::getPendingSaveCount() > 0);
     }
@@ -98,7 +99,13 @@ protected:
         std::string self = "/proc/self/exe", filter = "--gtest_filter=SaveKillChild.DISABLED_SavesUntilKilled",
                     disabled = "--gtest_also_run_disabled_tests";
         char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-        const int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data());
+        // Its own output would only clutter the test's.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
         ::close(ready[1]);
         pollfd p{ready[0], POLLIN, 0};
         char byte = 0;
