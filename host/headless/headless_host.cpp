@@ -17,14 +17,17 @@
 #include "engine/io/texture_cache.h"
 #include "engine/scene/application.h"
 #include "engine/scene/director.h"
+#include "engine/scene/render_texture.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 #include "host/common/paths.h"
 #include "host/common/scene_info.h"
 #include "host/headless/script.h"
+#include "gallery/photo_scene.h"
 #include "lessons/iearn_drawing_scene.h"
 #include "shell/app_shell.h"
 #include "shell/hello_world.h"
+#include "shell/scene_flow.h"
 
 namespace host {
 
@@ -155,6 +158,13 @@ private:
                 frame();
                 return true;
             }
+            case CommandKind::OpenGallery: {
+                beginFrame();  // building the gallery counts into the frame that shows it
+                if (!replaceSceneWith("the gallery", PhotoScene::createScene))
+                    return fail(c, "open-gallery: the gallery cannot be opened");
+                frame();
+                return true;
+            }
         }
         return fail(c, "unhandled command");
     }
@@ -242,6 +252,8 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     }
     // Let background decoding finish before the process tears down.
     eng::TextureCache::getInstance()->waitForBackgroundLoads();
+    // And drawings being saved reach the disk.
+    eng::RenderTexture::waitForPendingSaves();
     // The bridge writes to out, which belongs to the caller.
     eng::setNativeBridge(nullptr);
     if (frameTimes) {

@@ -54,6 +54,7 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
         {"foreground", {CommandKind::Foreground, 0, "foreground"}},
         {"open-lesson", {CommandKind::OpenLesson, -2, "open-lesson C iearnDrawing/C/L"}},
         {"open-menu", {CommandKind::OpenMenu, 0, "open-menu"}},
+        {"open-gallery", {CommandKind::OpenGallery, 0, "open-gallery"}},
     };
     return table;
 }

@@ -13,6 +13,8 @@
 //                                  category C directly, as the lesson list would, then one frame
 //   open-menu                      open the main menu at once, as the loading scene does when it
 //                                  ends, then one frame
+//   open-gallery                   open the gallery (PhotoScene) as the menu's "photo" button
+//                                  would, then one frame
 //
 // While it runs, the host prints "scene: CLASSNAME" at every scene change and
 // "host: METHOD ARGUMENT" ("host: METHOD" without one) for every call the game
@@ -36,7 +38,8 @@
 
 namespace host {
 
-enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, OpenLesson, OpenMenu };
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, OpenLesson, OpenMenu,
+                         OpenGallery };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Wait;

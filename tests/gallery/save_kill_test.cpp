@@ -5,8 +5,9 @@
 // The saving process is this test binary again, running the disabled child
 // test below, which saves one drawing after another until it is killed. Half
 // the rounds kill it at a random moment; the other half aim at the write
-// itself: they kill it within 2 ms of a new file showing in the folder (a
-// writer that wrote straight under the final name is caught there at once).
+// at the writes: they kill it within 2 ms of the first to fourth new file
+// showing in the folder (a writer that wrote straight under the final name
+// would be caught there at once).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -58,8 +59,8 @@ TEST(SaveKillChild, DISABLED_SavesUntilKilled) {
     RefPtr<Scene> scene = ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing");
     ASSERT_TRUE(scene);
     auto* layer = dynamic_cast<ColourAndFreeDrawingScene*>(scene->getChildren().front().get());
-    // A busy drawing, so the file is large (megabytes) and its write takes a while.
-    Image noise(1136, 640);
+    // A busy band across the drawing, so the file is large (a megabyte) and its write takes a while.
+    Image noise(1136, 240);
     uint32_t s = 12345;
     for (auto& b : noise.pixels) {
         s = s * 1664525u + 1013904223u;
@@ -114,17 +115,19 @@ protected:
         return ok;
     }
 
-    // Waits until a name other than the settings file's shows in folder (at most 3 s).
-    static void waitForANewFile(const fs::path& folder) {
-        std::set<std::string> before;
-        for (const auto& e : fs::directory_iterator(folder)) before.insert(e.path().filename().string());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end) {
+    // Waits until `count` names other than the settings file's have shown in
+    // folder one after another (at most 5 s): a save shows its temporary
+    // file, then its n.png.
+    static void waitForNewFiles(const fs::path& folder, int count) {
+        std::set<std::string> seen;
+        for (const auto& e : fs::directory_iterator(folder)) seen.insert(e.path().filename().string());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (count > 0 && std::chrono::steady_clock::now() < end) {
             for (const auto& e : fs::directory_iterator(folder)) {
                 const std::string name = e.path().filename().string();
-                if (!before.count(name) && name.rfind("settings.plist", 0) != 0) return;
+                if (name.rfind("settings.plist", 0) != 0 && seen.insert(name).second) --count;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (count > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
 };
@@ -134,6 +137,7 @@ TEST_F(SaveKill, AKillAtAnyMomentLeavesOnlyWholeFiles) {
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::uniform_int_distribution<int> anyMoment(0, 100000), soonAfter(0, 2000);  // microseconds
+    std::uniform_int_distribution<int> filesFirst(1, 4);
     int roundsWithDrawings = 0, roundsCutMidWrite = 0;
 
     for (int round = 0; round < kRounds; ++round) {
@@ -144,7 +148,7 @@ TEST_F(SaveKill, AKillAtAnyMomentLeavesOnlyWholeFiles) {
         pid_t pid = -1;
         const bool started = startChild(folder, pid);
         if (started) {
-            if (aimAtTheWrite) waitForANewFile(folder);
+            if (aimAtTheWrite) waitForNewFiles(folder, filesFirst(random));
             std::this_thread::sleep_for(std::chrono::microseconds(aimAtTheWrite ? soonAfter(random) : anyMoment(random)));
         }
         if (pid > 0) {

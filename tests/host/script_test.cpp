@@ -46,6 +46,7 @@ TEST(ScriptParser, ParsesEveryCommand) {
         {"shot first.png", {cmd(CommandKind::Shot, 1, 0, {}, {}, "first.png")}},
         {"background\nforeground", {cmd(CommandKind::Background, 1), cmd(CommandKind::Foreground, 2)}},
         {"open-menu", {cmd(CommandKind::OpenMenu, 1)}},
+        {"open-gallery", {cmd(CommandKind::OpenGallery, 1)}},
         // Windows line ends and comments between commands keep line numbers right.
         {"# start\r\nwait 1\r\n\r\n# tap\r\ntap 1 2\r\n",
          {cmd(CommandKind::Wait, 2, 60), cmd(CommandKind::Tap, 5, 0, {1, 2})}},
@@ -116,6 +117,7 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {std::string_view("shot a\0.png", 11), 1, "NUL"},  // the path would end at the NUL
         {"background now", 1, "expected 0 arguments, got 1"},
         {"open-menu HelloWorld", 1, "expected 0 arguments, got 1"},
+        {"open-gallery 2", 1, "expected 0 arguments, got 1"},
         // A trailing comment is not a comment: only whole lines are.
         {"wait 1 # one second", 1, "expected 1 argument, got 4"},
         {"tap 1 2\nwait 1\nforeground\ntap 3", 4, "tap: expected 2 arguments"},

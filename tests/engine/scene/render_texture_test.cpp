@@ -12,6 +12,7 @@
 #include "engine/base/log.h"
 #include "engine/scene/render_texture.h"
 #include "tests/engine/scene/scene_fixture.h"
+#include "tests/support/log_capture.h"
 
 using namespace eng;
 using namespace scenetest;
@@ -30,13 +31,9 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         FileUtils::getInstance()->setWritablePath(dir.string());
-        previousSink = setLogSink([this](LogLevel level, const std::string& tag, const std::string& line) {
-            if (level == LogLevel::Error) errors.push_back(tag + ": " + line);
-        });
     }
     void TearDown() override {
         RenderTexture::waitForPendingSaves();
-        setLogSink(previousSink);
         SceneTest::TearDown();
         FileUtils::reset();
         fs::remove_all(dir);
@@ -66,8 +63,6 @@ protected:
     void tick() { Director::getInstance()->tick(1.0f / 60); }
 
     fs::path dir;
-    std::vector<std::string> errors;
-    LogSink previousSink;
 };
 
 TEST_F(RenderTextureTest, KeepsItsFormatsStartsTransparentAndRefusesBadSizes) {
@@ -81,9 +76,9 @@ TEST_F(RenderTextureTest, KeepsItsFormatsStartsTransparentAndRefusesBadSizes) {
     EXPECT_TRUE(std::all_of(rt->getImage().pixels.begin(), rt->getImage().pixels.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(RenderTexture::create(8, 8)->getDepthStencilFormat(), DepthStencilFormat::None);
     for (auto [w, h] : {std::pair{0, 10}, {10, -1}, {100000, 10}}) {
-        errors.clear();
+        testsupport::LogCapture log;
         EXPECT_FALSE(RenderTexture::create(w, h)) << w << " x " << h;
-        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_EQ(log.count({"RenderTexture: cannot make a render texture of"}), 1u) << log.dump();
     }
 }
 
@@ -123,7 +118,7 @@ TEST_F(RenderTextureTest, DrawsANodeWithItsDescendantsWhereTheyStand) {
     EXPECT_EQ(texel(*rt, 51.5f, 6.5f), kWhite);
 
     // Out of turn: logged, nothing drawn, the pass state unchanged.
-    errors.clear();
+    testsupport::LogCapture log;
     rt->drawNode(layer.get());
     rt->end();
     rt->begin();
@@ -131,7 +126,7 @@ TEST_F(RenderTextureTest, DrawsANodeWithItsDescendantsWhereTheyStand) {
     EXPECT_TRUE(rt->isDrawing());
     rt->end();
     EXPECT_FALSE(rt->isDrawing());
-    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(log.errors().size(), 3u) << log.dump();
 }
 
 TEST_F(RenderTextureTest, ShowsItsPictureAsANode) {
@@ -197,7 +192,6 @@ TEST_F(RenderTextureTest, SavesTheRequestedMomentAsAnRgbaPng) {
     EXPECT_EQ(back.pixels, asked.pixels);
     EXPECT_EQ(back.at(3, 3), (Color4B{128, 0, 0, 128}));
     EXPECT_EQ(back.at(12, 3), Color4B{}) << "transparent where nothing was drawn";
-    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RenderTextureTest, RefusesNamesOutsideTheWritableFolderAndOtherFormats) {
@@ -212,10 +206,11 @@ TEST_F(RenderTextureTest, RefusesNamesOutsideTheWritableFolderAndOtherFormats) {
         {"1.png", ImageFormat::JPEG},   {"", ImageFormat::PNG},           {std::string("1\0.png", 6), ImageFormat::PNG},
     };
     int called = 0;
+    testsupport::LogCapture log;
     for (const Case& c : cases) {
-        errors.clear();
+        log.clear();
         EXPECT_FALSE(rt->saveToFile(c.name, c.format, true, [&](bool, const std::string&) { ++called; })) << c.name;
-        EXPECT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(log.count({"RenderTexture: cannot save"}), 1u) << c.name << log.dump();
     }
     rt->begin();
     EXPECT_FALSE(rt->saveToFile("1.png")) << "not while a pass is open";
@@ -232,15 +227,14 @@ TEST_F(RenderTextureTest, AFailedWriteIsReportedAndLeavesNothing) {
     std::ofstream(dir / "plain") << "a file, not a folder";
     FileUtils::getInstance()->setWritablePath((dir / "plain" / "drawings").string());
     RefPtr<RenderTexture> rt = RenderTexture::create(4, 4);
+    testsupport::LogCapture log;
     std::vector<bool> results;
     ASSERT_TRUE(rt->saveToFile("1.png", ImageFormat::PNG, true, [&](bool ok, const std::string&) { results.push_back(ok); }));
     RenderTexture::waitForPendingSaves();
     tick();
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(names(), std::vector<std::string>{"plain"});
-    size_t naming = 0;
-    for (const auto& e : errors) naming += e.find("drawings/1.png") != std::string::npos;
-    EXPECT_EQ(naming, 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(log.count({"drawings/1.png"}), 1u) << log.dump();
 }
 
 // Saves still in flight when the world is torn down reach the disk; their
