@@ -46,7 +46,9 @@ int nextDrawingNumber() {
                       kSaveCounterKey, given);
         return 0;
     }
-    settings->setIntegerForKey(kSaveCounterKey, given + 1);
+    // Stored before the drawing is written (the same writer, in order), without
+    // waiting for the disk in this frame.
+    settings->setIntegerForKeyInBackground(kSaveCounterKey, given + 1);
     return given + 1;
 }
 
@@ -97,7 +99,9 @@ void saveDrawing(ColourAndFreeDrawingScene* scene) {
         number > 0 && picture->saveToFile(std::to_string(number) + ".png", eng::ImageFormat::PNG, true,
                                           [state](bool ok, const std::string&) {
                                               // Only a drawing that is really there is announced.
-                                              if (ok) eng::UserDefault::getInstance()->setBoolForKey(kNewDrawingKey, true);
+                                              if (ok)
+                                                  eng::UserDefault::getInstance()->setBoolForKeyInBackground(
+                                                      kNewDrawingKey, true);
                                               state->written = true;
                                           });
     if (!asked) state->written = true;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/io/background_writer.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/plist.h"
 
@@ -66,9 +67,21 @@ void UserDefault::load() {
 }
 
 void UserDefault::save() {
+    // A background write still queued holds older values: it must not land after this one.
+    BackgroundWriter::getInstance()->waitForIdle();
     std::string xml = plist::write(Value(ValueMap(values_.begin(), values_.end())));
-    FileUtils::getInstance()->writeFileAtomically(filePath(), xml.data(), xml.size());  // logs its own failure
+    FileUtils::writeFileAtomically(filePath(), xml.data(), xml.size());  // logs its own failure
 }
+
+void UserDefault::saveInBackground() {
+    // The whole file as it is now; the job sees only these values.
+    BackgroundWriter::getInstance()->post(
+        [xml = plist::write(Value(ValueMap(values_.begin(), values_.end()))), path = filePath()] {
+            return FileUtils::writeFileAtomically(path, xml.data(), xml.size());  // logs its own failure
+        });
+}
+
+void UserDefault::flush() { BackgroundWriter::getInstance()->waitForIdle(); }
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     if (!key) return defaultValue;
@@ -98,6 +111,26 @@ void UserDefault::setIntegerForKey(const char* key, int value) {
     load();
     values_[key] = Value(value);
     save();
+}
+
+void UserDefault::setIntegerForKeyInBackground(const char* key, int value) {
+    if (!key) {
+        logError(kTag, "setIntegerForKeyInBackground without a key");
+        return;
+    }
+    load();
+    values_[key] = Value(value);
+    saveInBackground();
+}
+
+void UserDefault::setBoolForKeyInBackground(const char* key, bool value) {
+    if (!key) {
+        logError(kTag, "setBoolForKeyInBackground without a key");
+        return;
+    }
+    load();
+    values_[key] = Value(value);
+    saveInBackground();
 }
 
 void UserDefault::setBoolForKey(const char* key, bool value) {

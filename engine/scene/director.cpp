@@ -8,10 +8,10 @@
 #include "engine/actions/scheduler.h"
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/io/background_writer.h"
 #include "engine/io/texture_cache.h"
 #include "engine/render/rasterizer.h"
 #include "engine/scene/draw_context.h"
-#include "engine/scene/render_texture.h"
 
 namespace eng {
 
@@ -56,8 +56,8 @@ void Director::reset() {
     d->actionManager_->removeAll();
     d->scheduler_->removeAll();
     d->eventDispatcher_->removeAllEventListeners();
-    // Saves in flight still reach the disk; their callbacks belong to the old world.
-    RenderTexture::dropSaveCompletions();
+    // Files being written still reach the disk; their completions belong to the old world.
+    BackgroundWriter::getInstance()->dropCompletions();
     gTearingDown = true;
     delete d;
     gDirector = nullptr;
@@ -134,7 +134,7 @@ bool Director::tick(float dt) {
     scheduler_->beginFrame();
     runPosted();
     TextureCache::getInstance()->processCompletions();
-    RenderTexture::processSaveCompletions();
+    BackgroundWriter::getInstance()->deliverCompletions();
     actionManager_->update(dt);
     scheduler_->update(dt);
     // Scene switches requested by handlers above happen here, between the

@@ -1,14 +1,12 @@
 #include "engine/scene/render_texture.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/io/background_writer.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/render/rasterizer.h"
@@ -21,94 +19,6 @@ namespace {
 constexpr const char* kTag = "RenderTexture";
 // 256 MB of pixels at most; far beyond any screen.
 constexpr int kMaxSide = 8192;
-
-struct SaveJob {
-    Image image;
-    std::string fullPath;
-    bool rgba = true;
-    RenderTexture::SaveCallback callback;
-    bool ok = false;
-};
-
-// One writer thread for all render textures. It sees only its jobs (plain
-// values): the callbacks are run by the main thread, never here.
-class SaveQueue {
-public:
-    ~SaveQueue() {
-        // The program is ending: the queued pictures are still written.
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (worker_.joinable()) worker_.join();
-    }
-
-    void push(std::unique_ptr<SaveJob> job) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(job));
-        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-        wake_.notify_one();
-    }
-
-    size_t pending() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return queue_.size() + (writing_ ? 1 : 0) + finished_.size();
-    }
-
-    void waitIdle() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [&] { return queue_.empty() && !writing_; });
-    }
-
-    std::vector<std::unique_ptr<SaveJob>> takeFinished() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(finished_, {});
-    }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and nothing left to write
-            std::unique_ptr<SaveJob> job = std::move(queue_.front());
-            queue_.pop_front();
-            writing_ = true;
-            lock.unlock();
-            write(*job);
-            lock.lock();
-            writing_ = false;
-            finished_.push_back(std::move(job));
-            idle_.notify_all();
-        }
-    }
-
-    static void write(SaveJob& job) {
-        std::vector<uint8_t> png;
-        // Both calls log their own failure, naming the file and the reason.
-        job.ok = codec::encodePng(job.image, png, job.rgba ? codec::PngChannels::Rgba : codec::PngChannels::Auto);
-        if (!job.ok) {
-            logError(kTag, "cannot save '%s': the picture cannot be encoded", job.fullPath.c_str());
-            return;
-        }
-        job.image = Image();  // the pixels are not needed any more
-        job.ok = FileUtils::writeFileAtomically(job.fullPath, png.data(), png.size());
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::deque<std::unique_ptr<SaveJob>> queue_;
-    std::vector<std::unique_ptr<SaveJob>> finished_;
-    bool writing_ = false;
-    bool stopping_ = false;
-    std::thread worker_;
-};
-
-SaveQueue& saveQueue() {
-    static SaveQueue queue;
-    return queue;
-}
 
 // A file name the writable directory can hold as it is: no folder part, not
 // hidden, a ".png" ending with something before it.
@@ -194,27 +104,27 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
         logError(kTag, "cannot save '%s' while a pass is open (call end() first)", fileName.c_str());
         return false;
     }
-    auto job = std::make_unique<SaveJob>();
-    job->image = image_;  // fixed now: later drawing does not reach the file
-    job->fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
-    job->rgba = isRGBA;
-    job->callback = std::move(callback);
-    saveQueue().push(std::move(job));
+    // The pixels are copied now: later drawing does not reach the file, and
+    // the texture need not stay alive for the write.
+    auto pixels = std::make_shared<Image>(image_);
+    const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
+    const codec::PngChannels channels = isRGBA ? codec::PngChannels::Rgba : codec::PngChannels::Auto;
+    BackgroundWriter::getInstance()->post(
+        [pixels, fullPath, channels] {
+            std::vector<uint8_t> png;
+            const bool encoded = codec::encodePng(*pixels, png, channels);
+            pixels->pixels = {};  // not needed any more
+            if (!encoded) {
+                logError(kTag, "cannot save '%s': the picture cannot be encoded", fullPath.c_str());
+                return false;
+            }
+            // Logs its own failure, naming the file and the reason.
+            return FileUtils::writeFileAtomically(fullPath, png.data(), png.size());
+        },
+        [callback = std::move(callback), fullPath](bool ok) {
+            if (callback) callback(ok, fullPath);
+        });
     return true;
-}
-
-size_t RenderTexture::getPendingSaveCount() { return saveQueue().pending(); }
-
-void RenderTexture::waitForPendingSaves() { saveQueue().waitIdle(); }
-
-void RenderTexture::processSaveCompletions() {
-    for (auto& job : saveQueue().takeFinished())
-        if (job->callback) job->callback(job->ok, job->fullPath);
-}
-
-void RenderTexture::dropSaveCompletions() {
-    saveQueue().waitIdle();
-    saveQueue().takeFinished();
 }
 
 void RenderTexture::draw(DrawContext& ctx, const Affine& nodeToWorld) {

@@ -6,11 +6,11 @@
 // nothing covers stays transparent. As a node it shows its picture like a
 // sprite; saveToFile() writes it as a PNG into the writable directory.
 //
-// Saving encodes and writes on a background thread, so the frame that asks
-// for it is not held up: the pixels are copied when the request is made (what
-// is saved is fixed then), the file appears atomically (temporary name in the
-// same folder, flushed, renamed: never half a picture under the real name),
-// and the completion comes on the main thread through the scene driver's tick.
+// Saving encodes and writes on the background writer (background_writer.h),
+// so the frame that asks for it is not held up: the pixels are copied when the
+// request is made (what is saved is fixed then), the file appears atomically
+// (temporary name in the same folder, flushed, renamed: never half a picture
+// under the real name), and the callback comes on the main thread from the tick.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -69,18 +69,6 @@ public:
     // The callback, when given, comes from a later tick on the main thread.
     bool saveToFile(const std::string& fileName, ImageFormat format = ImageFormat::PNG, bool isRGBA = true,
                     SaveCallback callback = {});
-
-    // Saves asked for and not yet delivered.
-    static size_t getPendingSaveCount();
-    // Blocks until every save asked for so far is on disk (its callback still
-    // comes from the next tick). For the end of the program and for tests.
-    static void waitForPendingSaves();
-    // Delivers the callbacks of finished saves; the scene driver calls it on
-    // the main thread at the start of every tick.
-    static void processSaveCompletions();
-    // Waits for the saves in flight and drops their callbacks (they belong to
-    // the world being torn down); the scene driver's reset calls it.
-    static void dropSaveCompletions();
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
 

@@ -15,9 +15,9 @@
 #include "engine/input/touch.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
+#include "engine/io/background_writer.h"
 #include "engine/scene/application.h"
 #include "engine/scene/director.h"
-#include "engine/scene/render_texture.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
 #include "host/common/paths.h"
@@ -253,7 +253,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     // Let background decoding finish before the process tears down.
     eng::TextureCache::getInstance()->waitForBackgroundLoads();
     // And drawings being saved reach the disk.
-    eng::RenderTexture::waitForPendingSaves();
+    eng::BackgroundWriter::getInstance()->waitForIdle();
     // The bridge writes to out, which belongs to the caller.
     eng::setNativeBridge(nullptr);
     if (frameTimes) {

@@ -17,6 +17,7 @@
 #include "engine/io/texture_cache.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/director.h"
+#include "engine/io/background_writer.h"
 #include "engine/scene/render_texture.h"
 #include "gallery/save_drawing.h"
 #include "shell/hello_world.h"
@@ -43,7 +44,7 @@ protected:
         watchSceneChanges();
     }
     void TearDown() override {
-        RenderTexture::waitForPendingSaves();
+        BackgroundWriter::getInstance()->waitForIdle();
         testsupport::EngineTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -56,7 +57,7 @@ protected:
     }
     // A fresh engine (and scene driver) over the same folders.
     void restartEngine() {
-        RenderTexture::waitForPendingSaves();
+        BackgroundWriter::getInstance()->waitForIdle();
         Director::reset();
         AudioEngine::reset();
         TextureCache::reset();

@@ -44,7 +44,7 @@ protected:
     // Lets the writer finish and the scene run until it has gone to the menu (at most 2 s).
     void finishSave() {
         for (int i = 0; i < 120 && !inMenu(); ++i) {
-            RenderTexture::waitForPendingSaves();
+            BackgroundWriter::getInstance()->waitForIdle();
             tick();
         }
     }
@@ -101,7 +101,7 @@ TEST_F(SaveDrawingTest, ThePictureLeavesOutTheControlsThatExistAndCarriesTheLogo
         for (auto [node, visible] : visibleBefore) EXPECT_EQ(node->isVisible(), visible) << node->getName();
         Director::getInstance()->drawScene();
         const Image screen = Director::getInstance()->getFrame();
-        RenderTexture::waitForPendingSaves();
+        BackgroundWriter::getInstance()->waitForIdle();
 
         const fs::path file = dir / "1.png";
         ASSERT_TRUE(fs::exists(file));
@@ -162,7 +162,7 @@ TEST_F(SaveDrawingTest, WhatNothingCoversStaysTransparent) {
     ASSERT_TRUE(layer);
     layer->rootNode->getChildByName("bg_1")->setVisible(false);
     saveDrawing(layer);
-    RenderTexture::waitForPendingSaves();
+    BackgroundWriter::getInstance()->waitForIdle();
     const Image picture = load(dir / "1.png");
     ASSERT_FALSE(picture.empty());
     size_t clear = 0, solid = 0;
@@ -226,7 +226,7 @@ TEST_F(SaveDrawingTest, ShutterThenTheMenuAfterAFifthOfASecond) {
     EXPECT_FLOAT_EQ(shutter.pitch, 1.0f);
     EXPECT_FLOAT_EQ(shutter.pan, 0.0f);
     EXPECT_FLOAT_EQ(shutter.volume, 1.0f);
-    RenderTexture::waitForPendingSaves();
+    BackgroundWriter::getInstance()->waitForIdle();
     tick(11);
     EXPECT_FALSE(inMenu()) << "still in the scene during the delay";
     EXPECT_EQ(menuShown, 0);
@@ -314,7 +314,7 @@ TEST_F(SaveDrawingTest, AFailedWriteLeavesNothingAndAnnouncesNothing) {
                 ASSERT_TRUE(limit->ok());
             }
             saveDrawing(layer);
-            RenderTexture::waitForPendingSaves();
+            BackgroundWriter::getInstance()->waitForIdle();
         }
         finishSave();
         EXPECT_TRUE(inMenu());

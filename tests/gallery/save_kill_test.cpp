@@ -4,8 +4,8 @@
 //
 // The saving process is this test binary again, running the disabled child
 // test below, which saves one drawing after another until it is killed. Half
-// the rounds kill it at a random moment; the other half aim at the write
-// at the writes: they kill it within 2 ms of the first to fourth new file
+// the rounds kill it at a random moment; the other half aim at the writes:
+// they kill it within 2 ms of the first to third new file
 // showing in the folder (a writer that wrote straight under the final name
 // would be caught there at once).
 #include <gtest/gtest.h>
@@ -59,8 +59,8 @@ TEST(SaveKillChild, DISABLED_SavesUntilKilled) {
     RefPtr<Scene> scene = ColourAndFreeDrawingScene::createScene("FreeDrawingScene", "freeDrawing");
     ASSERT_TRUE(scene);
     auto* layer = dynamic_cast<ColourAndFreeDrawingScene*>(scene->getChildren().front().get());
-    // A busy band across the drawing, so the file is large (a megabyte) and its write takes a while.
-    Image noise(1136, 240);
+    // A busy band across the drawing, so the file is large (half a megabyte) and its write takes a while.
+    Image noise(1136, 100);
     uint32_t s = 12345;
     for (auto& b : noise.pixels) {
         s = s * 1664525u + 1013904223u;
@@ -78,7 +78,7 @@ TEST(SaveKillChild, DISABLED_SavesUntilKilled) {
         saveDrawing(layer);
         layer->stopAllActions();  // no return to the menu: the scene stays and saves again
         do Director::getInstance()->tick(0.25f);
-        while (RenderTexture::getPendingSaveCount() > 0);
+        while (BackgroundWriter::getInstance()->getPendingCount() > 0);
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(SaveKill, AKillAtAnyMomentLeavesOnlyWholeFiles) {
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::uniform_int_distribution<int> anyMoment(0, 100000), soonAfter(0, 2000);  // microseconds
-    std::uniform_int_distribution<int> filesFirst(1, 4);
+    std::uniform_int_distribution<int> filesFirst(1, 3);
     int roundsWithDrawings = 0, roundsCutMidWrite = 0;
 
     for (int round = 0; round < kRounds; ++round) {

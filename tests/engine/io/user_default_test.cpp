@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "engine/io/background_writer.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/plist.h"
 #include "tests/support/engine_fixture.h"
@@ -104,6 +110,49 @@ TEST_F(UserDefaultTest, WrongTypesReadAsAbsent) {
     ASSERT_EQ(errors.size(), 1u) << log.dump();
     EXPECT_NE(errors[0].text.find("saveDraw"), std::string::npos) << errors[0].text;
     EXPECT_NE(errors[0].text.find("count"), std::string::npos) << errors[0].text;
+}
+
+}  // namespace
+
+namespace {
+
+// Written in the background: the value holds at once, the file follows in
+// order, and a later write at once is never overtaken by an older snapshot.
+TEST_F(UserDefaultTest, BackgroundWritesHoldAtOnceAndLandInOrder) {
+    eng::BackgroundWriter* writer = eng::BackgroundWriter::getInstance();
+    // Holds the writer up, so what follows is queued behind it.
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    writer->post([go] {
+        go.wait();
+        return true;
+    });
+    ud()->setIntegerForKeyInBackground("saveDraw", 4);
+    ud()->setBoolForKeyInBackground("new", true);
+    EXPECT_EQ(ud()->getIntegerForKey("saveDraw"), 4);
+    EXPECT_TRUE(ud()->getBoolForKey("new"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "settings.plist")) << "the file comes later";
+    release.set_value();
+    ud()->flush();
+    EXPECT_EQ(onDisk(), (ValueMap{{"saveDraw", Value(4)}, {"new", Value(true)}}));
+
+    // A snapshot still queued when a write at once comes must not land after it.
+    std::promise<void> release2;
+    std::shared_future<void> go2 = release2.get_future().share();
+    writer->post([go2] {
+        go2.wait();
+        return true;
+    });
+    ud()->setIntegerForKeyInBackground("saveDraw", 5);
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release2.set_value();
+    });
+    ud()->setBoolForKey("new", false);  // waits for the queue, then writes
+    later.join();
+    ud()->flush();
+    EXPECT_EQ(onDisk(), (ValueMap{{"saveDraw", Value(5)}, {"new", Value(false)}}));
+    writer->dropCompletions();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/base/log.h"
+#include "engine/io/background_writer.h"
 #include "engine/scene/render_texture.h"
 #include "tests/engine/scene/scene_fixture.h"
 #include "tests/support/log_capture.h"
@@ -33,7 +34,7 @@ protected:
         FileUtils::getInstance()->setWritablePath(dir.string());
     }
     void TearDown() override {
-        RenderTexture::waitForPendingSaves();
+        BackgroundWriter::getInstance()->waitForIdle();
         SceneTest::TearDown();
         FileUtils::reset();
         fs::remove_all(dir);
@@ -168,14 +169,14 @@ TEST_F(RenderTextureTest, SavesTheRequestedMomentAsAnRgbaPng) {
     ASSERT_TRUE(full->saveToFile("2.png", ImageFormat::PNG, true, record));
     rt->clear(kWhite);  // after the request: not in the file
     rt.reset();         // nor must the texture stay alive for the write
-    RenderTexture::waitForPendingSaves();
+    BackgroundWriter::getInstance()->waitForIdle();
     EXPECT_TRUE(calls.empty()) << "callbacks only from the tick";
-    EXPECT_EQ(RenderTexture::getPendingSaveCount(), 2u);
+    EXPECT_EQ(BackgroundWriter::getInstance()->getPendingCount(), 2u);
     tick();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], std::make_pair(true, (dir / "1.png").string()));
     EXPECT_EQ(calls[1], std::make_pair(true, (dir / "2.png").string()));
-    EXPECT_EQ(RenderTexture::getPendingSaveCount(), 0u);
+    EXPECT_EQ(BackgroundWriter::getInstance()->getPendingCount(), 0u);
     EXPECT_EQ(names(), (std::vector<std::string>{"1.png", "2.png"})) << "no temporary file left";
 
     for (const char* name : {"1.png", "2.png"}) {
@@ -215,7 +216,7 @@ TEST_F(RenderTextureTest, RefusesNamesOutsideTheWritableFolderAndOtherFormats) {
     rt->begin();
     EXPECT_FALSE(rt->saveToFile("1.png")) << "not while a pass is open";
     rt->end();
-    RenderTexture::waitForPendingSaves();
+    BackgroundWriter::getInstance()->waitForIdle();
     tick();
     EXPECT_EQ(called, 0);
     EXPECT_TRUE(names().empty());
@@ -230,7 +231,7 @@ TEST_F(RenderTextureTest, AFailedWriteIsReportedAndLeavesNothing) {
     testsupport::LogCapture log;
     std::vector<bool> results;
     ASSERT_TRUE(rt->saveToFile("1.png", ImageFormat::PNG, true, [&](bool ok, const std::string&) { results.push_back(ok); }));
-    RenderTexture::waitForPendingSaves();
+    BackgroundWriter::getInstance()->waitForIdle();
     tick();
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(names(), std::vector<std::string>{"plain"});
@@ -246,7 +247,7 @@ TEST_F(RenderTextureTest, ResetWaitsForTheWriteAndDropsTheCallback) {
     scene.reset();
     Director::reset();
     EXPECT_TRUE(fs::exists(dir / "7.png"));
-    EXPECT_EQ(RenderTexture::getPendingSaveCount(), 0u);
+    EXPECT_EQ(BackgroundWriter::getInstance()->getPendingCount(), 0u);
     scene = Scene::create();
     Director::getInstance()->runWithScene(scene);
     tick();
