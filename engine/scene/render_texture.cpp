@@ -17,8 +17,8 @@ namespace eng {
 namespace {
 
 constexpr const char* kTag = "RenderTexture";
-// 256 MB of pixels at most; far beyond any screen.
-constexpr int kMaxSide = 8192;
+// No larger than the pictures the game decodes: a saved picture must load again.
+constexpr int kMaxSide = codec::kMaxPictureSide;
 
 // A file name the writable directory can hold as it is: no folder part, not
 // hidden, a ".png" ending with something before it.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/headless_audio.h"
@@ -237,20 +238,31 @@ TEST_F(SaveDrawingTest, ShutterThenTheMenuAfterAFifthOfASecond) {
 }
 
 // The menu comes only once the file is complete and "new" is set, also when
-// the write takes longer than the delay (a big picture here).
+// the write takes longer than the delay (here the writer is held up).
 TEST_F(SaveDrawingTest, TheSceneChangeWaitsForTheFile) {
     bool completeAtMenu = false, newAtMenu = false;
     onMenuShown = [&] {
         Image img;
         std::string error;
-        completeAtMenu = codec::loadFile((dir / "1.png").string(), img, &error) && img.width == 2400;
+        completeAtMenu = codec::loadFile((dir / "1.png").string(), img, &error) && img.width == 1136;
         newAtMenu = newMarker();
     };
     ColourAndFreeDrawingScene* layer = open(kModes[0]);
     ASSERT_TRUE(layer);
-    layer->screenSize = Size(2400, 1600);
+    std::promise<void> release;
+    BackgroundWriter::getInstance()->post([go = release.get_future().share()] {
+        go.wait();
+        return true;
+    });
     saveDrawing(layer);
-    for (int i = 0; i < 600 && !inMenu(); ++i) tick();
+    tick(60);
+    EXPECT_FALSE(inMenu()) << "a second on, the file is not written yet: still here";
+    EXPECT_FALSE(newMarker());
+    release.set_value();
+    for (int i = 0; i < 10 && !inMenu(); ++i) {
+        BackgroundWriter::getInstance()->waitForIdle();
+        tick();
+    }
     ASSERT_TRUE(inMenu());
     EXPECT_TRUE(completeAtMenu);
     EXPECT_TRUE(newAtMenu);
