@@ -24,6 +24,7 @@
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"

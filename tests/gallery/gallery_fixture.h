@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
