@@ -23,6 +23,7 @@ struct BackgroundWriter::Impl {
         bool ok = false;
     };
 
+#if DS_THREADS
     void run() {
         // On Linux the niceness of PRIO_PROCESS 0 is the calling thread's own.
         ::setpriority(PRIO_PROCESS, 0, kWriterNiceness);
@@ -42,6 +43,27 @@ struct BackgroundWriter::Impl {
             idle.notify_all();
         }
     }
+#endif
+
+#if !DS_THREADS
+    // Without threads (the web build) the queued jobs run on the main thread,
+    // at the next tick or wait, in the same order; their completions come as
+    // with the thread.
+    void runQueued() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!queue.empty()) {
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            running = true;
+            lock.unlock();
+            job.ok = job.work ? job.work() : false;
+            job.work = nullptr;
+            lock.lock();
+            running = false;
+            finished.push_back(std::move(job));
+        }
+    }
+#endif
 
     mutable std::mutex mutex;
     std::condition_variable wake, idle;
@@ -55,6 +77,9 @@ struct BackgroundWriter::Impl {
 BackgroundWriter::BackgroundWriter() : impl_(std::make_unique<Impl>()) {}
 
 BackgroundWriter::~BackgroundWriter() {
+#if !DS_THREADS
+    impl_->runQueued();
+#endif
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->stopping = true;
@@ -71,8 +96,10 @@ BackgroundWriter* BackgroundWriter::getInstance() {
 void BackgroundWriter::post(Work work, Done done) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->queue.push_back(Impl::Job{std::move(work), std::move(done)});
+#if DS_THREADS
     if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
     impl_->wake.notify_one();
+#endif
 }
 
 size_t BackgroundWriter::getPendingCount() const {
@@ -81,11 +108,17 @@ size_t BackgroundWriter::getPendingCount() const {
 }
 
 void BackgroundWriter::waitForIdle() {
+#if !DS_THREADS
+    impl_->runQueued();
+#endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->running; });
 }
 
 void BackgroundWriter::deliverCompletions() {
+#if !DS_THREADS
+    impl_->runQueued();
+#endif
     std::vector<Impl::Job> done;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);

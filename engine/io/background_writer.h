@@ -7,7 +7,9 @@
 // earlier is on disk before one asked for later (a drawing's number is stored
 // before the drawing is written). A job sees only what it captured (plain
 // values: bytes, full paths), never engine objects. Its completion runs on the
-// main thread, from the scene driver's tick, never inside post().
+// main thread, from the scene driver's tick, never inside post(). In a build
+// without threads (the web) the jobs run on the main thread at the next tick,
+// in the same order.
 #include <cstddef>
 #include <functional>
 #include <memory>
