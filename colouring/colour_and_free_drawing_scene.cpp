@@ -19,6 +19,7 @@
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
 #include "engine/ui/button.h"
+#include "gallery/save_drawing.h"
 #include "engine/ui/slider.h"
 #include "shell/furniture.h"
 #include "shell/hello_world.h"
@@ -289,9 +290,10 @@ void ColourAndFreeDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventTyp
     else if (name == "delete") clearDrawing();
     else if (name == "close") disposeWindow("");
     else if (name == "return") leave();
+    else if (name == "save") saveDrawing(this);
     else if (name == "windowNext" || name == "windowPrev")
         turnWindowPage(dynamic_cast<eng::Node*>(sender), name == "windowNext");
-    else eng::log(kTag, "button \"%s\"", name.c_str());
+    else eng::log(kTag, "button \"%s\" does nothing here", name.c_str());
 }
 
 int32_t ColourAndFreeDrawingScene::lessonCategory(const std::string& lessonPath) {

@@ -9,6 +9,7 @@
 #include "engine/scene/clipping_node.h"
 #include "engine/scene/draw_node.h"
 #include "catalogue/select_scene_2.h"
+#include "engine/io/background_writer.h"
 #include "engine/ui/button.h"
 #include "shell/hello_world.h"
 
@@ -511,6 +512,24 @@ TEST_F(ToolWindowTest, ReturnStopsTheSoundAndLeadsToTheLessonListOrTheMenu) {
         Director::reset();
         AudioEngine::reset();
     }
+}
+
+TEST_F(ToolWindowTest, SaveKeepsThePictureAndGoesToTheMenu) {
+    FileUtils::getInstance()->setWritablePath(dir.path());
+    ColourAndFreeDrawingScene* s = run("ColourScene", kLesson);
+    ASSERT_TRUE(s);
+    tick();
+    stroke(pointInRegion(0), pointInRegion(0) + Vec2(20, 0));
+    tap(centreOf(s->rootNode->getChildByName("save")));
+    layer = nullptr;  // the scene goes
+    for (int i = 0; i < 60; ++i) {
+        BackgroundWriter::getInstance()->waitForIdle();
+        tick();
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "1.png")) << "the first picture of the store";
+    Scene* now = Director::getInstance()->getRunningScene();
+    ASSERT_TRUE(now && now->getChildrenCount() > 0);
+    EXPECT_TRUE(dynamic_cast<HelloWorld*>(now->getChildren().front().get())) << "back in the menu";
 }
 
 TEST(LessonCategory, TheDigitAtPosition13OrCategory1WithALogLine) {
