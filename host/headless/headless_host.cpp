@@ -89,6 +89,9 @@ private:
             std::fprintf(frameTimes_, "%s %.3f\n", sceneClassName(director_->getRunningScene()).c_str(), ms);
         }
         cache->waitForRequestedLoads();
+        // Files being written (a saved drawing) are done by the next tick too,
+        // so a run goes the same way however long the disk takes here.
+        eng::BackgroundWriter::getInstance()->waitForIdle();
     }
 
     void touch(eng::TouchPhase phase, eng::Vec2 at) {
