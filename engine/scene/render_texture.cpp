@@ -46,11 +46,17 @@ bool RenderTexture::initWithSize(int width, int height, PixelFormat format, Dept
         logError(kTag, "cannot make a render texture of %d x %d: each side must be 1..%d", width, height, kMaxSide);
         return false;
     }
-    image_ = Image(width, height);  // all zero: fully transparent
+    image_ = std::make_shared<Image>(width, height);  // all zero: fully transparent
     format_ = format;
     depthStencil_ = depthStencil;
     setContentSize(Size(float(width), float(height)));
     return true;
+}
+
+Image& RenderTexture::writableImage() {
+    // A save still holding these pixels keeps them; this texture draws on a copy.
+    if (image_.use_count() > 1) image_ = std::make_shared<Image>(*image_);
+    return *image_;
 }
 
 void RenderTexture::begin() {
@@ -58,7 +64,7 @@ void RenderTexture::begin() {
         logError(kTag, "begin() while a pass is open: the open pass goes on (call end() first)");
         return;
     }
-    pass_ = std::make_unique<DrawContext>(image_);
+    pass_ = std::make_unique<DrawContext>(writableImage());
 }
 
 void RenderTexture::drawNode(Node* node) {
@@ -78,7 +84,7 @@ void RenderTexture::end() {
     }
     pass_->flush();
     pass_.reset();
-    image_.opaque = false;  // pixels written directly: the opaque promise no longer holds
+    image_->opaque = false;  // pixels written directly: the opaque promise no longer holds
 }
 
 void RenderTexture::clear(Color4B premultiplied) {
@@ -86,8 +92,9 @@ void RenderTexture::clear(Color4B premultiplied) {
         logError(kTag, "clear() while a pass is open: not cleared (call end() first)");
         return;
     }
-    raster::clear(image_, premultiplied);
-    image_.opaque = false;
+    Image& pixels = writableImage();
+    raster::clear(pixels, premultiplied);
+    pixels.opaque = false;
 }
 
 bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, bool isRGBA, SaveCallback callback) {
@@ -104,16 +111,15 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
         logError(kTag, "cannot save '%s' while a pass is open (call end() first)", fileName.c_str());
         return false;
     }
-    // The pixels are copied now: later drawing does not reach the file, and
-    // the texture need not stay alive for the write.
-    auto pixels = std::make_shared<Image>(image_);
+    // The pixels as they are now: later drawing does not reach the file (it
+    // works on a copy), and the texture need not stay alive for the write.
+    std::shared_ptr<const Image> pixels = image_;
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
     const codec::PngChannels channels = isRGBA ? codec::PngChannels::Rgba : codec::PngChannels::Auto;
     BackgroundWriter::getInstance()->post(
         [pixels, fullPath, channels] {
             std::vector<uint8_t> png;
             const bool encoded = codec::encodePng(*pixels, png, channels);
-            pixels->pixels = {};  // not needed any more
             if (!encoded) {
                 logError(kTag, "cannot save '%s': the picture cannot be encoded", fullPath.c_str());
                 return false;
@@ -128,12 +134,13 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
 }
 
 void RenderTexture::draw(DrawContext& ctx, const Affine& nodeToWorld) {
-    if (image_.empty() || opacity_ == 0) return;
+    const Image& image = *image_;
+    if (image.empty() || opacity_ == 0) return;
     if (&ctx == pass_.get()) return;  // drawn into itself: its own pixels are the target
     // Picture pixels (row 0 at the top) to node space (y up).
-    const Affine pictureToNode{1, 0, 0, -1, 0, float(image_.height)};
+    const Affine pictureToNode{1, 0, 0, -1, 0, float(image.height)};
     const Color4F tint{color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, 1.0f};
-    raster::drawImage(ctx.target(), image_, IntRect{0, 0, image_.width, image_.height},
+    raster::drawImage(ctx.target(), image, IntRect{0, 0, image.width, image.height},
                       pictureToNode.then(nodeToWorld).then(ctx.worldToPixel()), ctx.paint(tint, opacity_ / 255.0f));
 }
 

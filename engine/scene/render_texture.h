@@ -47,9 +47,9 @@ public:
 
     PixelFormat getPixelFormat() const { return format_; }
     DepthStencilFormat getDepthStencilFormat() const { return depthStencil_; }
-    int getPixelsWide() const { return image_.width; }
-    int getPixelsHigh() const { return image_.height; }
-    const Image& getImage() const { return image_; }
+    int getPixelsWide() const { return image_->width; }
+    int getPixelsHigh() const { return image_->height; }
+    const Image& getImage() const { return *image_; }
 
     // Opens a drawing pass (the pixels are kept as they are).
     void begin();
@@ -73,7 +73,11 @@ public:
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
 
 private:
-    Image image_;
+    // Pixels a save still reads are shared with it, not copied: the first
+    // drawing or clearing after the request copies them (copy on write).
+    Image& writableImage();
+
+    std::shared_ptr<Image> image_ = std::make_shared<Image>();
     PixelFormat format_ = PixelFormat::RGBA8888;
     DepthStencilFormat depthStencil_ = DepthStencilFormat::None;
     std::unique_ptr<DrawContext> pass_;
