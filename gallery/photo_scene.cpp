@@ -83,7 +83,8 @@ PhotoScene::~PhotoScene() { *alive_ = false; }
 bool PhotoScene::init() {
     if (!eng::Layer::init()) return false;
     screenSize = eng::Director::getInstance()->getVisibleSize();
-    eng::UserDefault::getInstance()->setBoolForKey(kNewDrawingKey, false);
+    // The value holds at once (the menu reads it); the file follows without holding up this frame.
+    eng::UserDefault::getInstance()->setBoolForKeyInBackground(kNewDrawingKey, false);
 
     eng::RefPtr<eng::PageView> view = eng::PageView::create();
     if (!view) return false;
