@@ -11,30 +11,16 @@
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"
 #include "engine/ui/button.h"
+#include "gallery/photo_scene.h"
 #include "platform/platform_system.h"
 #include "shell/furniture.h"
+#include "shell/scene_flow.h"
 
 namespace {
 
 constexpr const char* kTag = "HelloWorld";
 
-SceneFactory missing(const char* what) {
-    return [what]() -> eng::RefPtr<eng::Scene> {
-        eng::log(kTag, "no %s yet; staying in the menu", what);
-        return nullptr;
-    };
-}
-
-SceneFactory& gallery() {
-    static SceneFactory f = missing("gallery");
-    return f;
-}
-
 }  // namespace
-
-void HelloWorld::setGalleryFactory(SceneFactory factory) {
-    gallery() = factory ? std::move(factory) : missing("gallery");
-}
 
 eng::RefPtr<eng::Scene> HelloWorld::createScene() {
     auto scene = eng::Scene::create();
@@ -134,7 +120,7 @@ void HelloWorld::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
         PlatformSystem::onAdvice();
     } else if (name == "photo") {
         playClickSound();
-        replaceSceneWith("the gallery", gallery());
+        replaceSceneWith("the gallery", [] { return PhotoScene::createScene(); });
     } else if (name == "music") {
         toggleSound(sender);
     } else if (name == "link") {

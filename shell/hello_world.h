@@ -6,7 +6,6 @@
 // setting "new"), a pulsing badge on the gallery button.
 #include "engine/scene/scene.h"
 #include "engine/ui/widget.h"
-#include "shell/scene_flow.h"
 
 class HelloWorld : public eng::Layer {
 public:
@@ -32,10 +31,6 @@ public:
     static constexpr float kBubblePulseSeconds = 1.2f;
     static constexpr float kBubblePulseScale = 0.9f;
     static constexpr float kBlinkHalfSeconds = 0.3f;
-
-    // Where "photo" leads until the gallery exists: the default logs and
-    // yields no scene (the menu stays). An empty factory restores the default.
-    static void setGalleryFactory(SceneFactory factory);
 
     eng::RefPtr<eng::Node> rootNode;  // the scene file's root, also the layer's child
 

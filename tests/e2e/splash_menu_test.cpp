@@ -85,9 +85,9 @@ TEST_F(SplashToMenu, TheMenuComesAtSixSecondsAndItsHostButtonsReachTheHost) {
 TEST_F(SplashToMenu, TheMenuOffersNoMoregameOrEmail) {
     for (const char* name : {"moregame", "email"}) {
         SCOPED_TRACE(name);
-        testsupport::ProgramRun r = runScript(std::string("wait 6.0\ntap-node photo\ntap-node ") + name + "\n");
+        testsupport::ProgramRun r = runScript(std::string("wait 6.0\ntap-node ") + name + "\n");
         EXPECT_EQ(r.status, 2) << "a name tap-node cannot find";
-        EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string("no visible node named '") + name + "' in the running scene (HelloWorld)"),
                   std::string::npos)
             << r.err;

@@ -7,6 +7,7 @@
 
 #include "catalogue/select_scene_1.h"
 #include "colouring/colour_and_free_drawing_scene.h"
+#include "gallery/photo_scene.h"
 #include "engine/io/image_codec.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/button.h"
@@ -18,7 +19,6 @@ namespace {
 class MenuTest : public ShellTest {
 protected:
     void TearDown() override {
-        HelloWorld::setGalleryFactory(nullptr);
         EXPECT_TRUE(logs.errors().empty()) << logs.dump();
         ShellTest::TearDown();
     }
@@ -147,6 +147,16 @@ TEST_F(MenuTest, TheNewBadgeOnlyWhenAPictureWaits) {
     EXPECT_TRUE(endsWith(pictureOf(blink), "hello/new_2.png"));
     EXPECT_EQ(word->getPosition(), centre);
     EXPECT_EQ(blink->getPosition(), centre);
+
+    // The gallery has been looked at: back in the menu, no badge.
+    tapNode(button("photo"));
+    tick();
+    ASSERT_TRUE(runningLayer<PhotoScene>());
+    tapNode(find("return"));
+    tick();
+    menu = runningLayer<HelloWorld>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(button("photo")->getChildrenCount(), 0u);
 }
 
 TEST_F(MenuTest, TheBubblePulsesEvery2Point4SecondsAndNew2BlinksEvery0Point6) {
@@ -188,18 +198,11 @@ struct ButtonCase {
 };
 
 TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
-    int galleries = 0;
-    HelloWorld::setGalleryFactory([&] {
-        ++galleries;
-        auto s = eng::Scene::create();
-        s->setName("gallery");
-        return s;
-    });
     const std::string dev = developerPageUrl;
     const ButtonCase cases[] = {
         {"iearnDrawing", true, "SelectScene_1", {}},
         {"freeDrawing", true, "ColourAndFreeDrawingScene", {}},
-        {"photo", true, "gallery", {}},
+        {"photo", true, "PhotoScene", {}},
         {"praise", false, "", {"openPlayStroreUrl"}},
         {"link", false, "", {"getLanguage", "openURL " + dev}},
         {"music", false, "", {}},
@@ -225,10 +228,10 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
             EXPECT_EQ(free->modeName, "FreeDrawingScene");
             EXPECT_EQ(free->lessonPath, "freeDrawing");
         } else {
-            EXPECT_EQ(running()->getName(), leads);
+            ASSERT_EQ(leads, "PhotoScene");
+            EXPECT_TRUE(runningLayer<PhotoScene>()) << "the gallery";
         }
     }
-    EXPECT_EQ(galleries, 1);
     // The bridge's instance was made by "link" alone, and only once.
     ASSERT_TRUE(enter());
     hostCalls.clear();
@@ -236,20 +239,7 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
     EXPECT_EQ(hostCalls, std::vector<std::string>{"openURL " + dev});
 }
 
-TEST_F(MenuTest, ASceneNotThereYetKeepsTheMenu) {
-    ASSERT_TRUE(enter());
-    tapNode(button("photo"));
-    tick();
-    EXPECT_EQ(runningLayer<HelloWorld>(), menu);
-    EXPECT_EQ(clicks(), 1u);
-}
-
 TEST_F(MenuTest, ACancelledTouchOpensNothingAndPlaysNothing) {
-    int galleries = 0;
-    HelloWorld::setGalleryFactory([&] {
-        ++galleries;
-        return eng::Scene::create();
-    });
     ASSERT_TRUE(enter());
     for (const char* name : {"iearnDrawing", "freeDrawing", "photo", "praise", "link", "music"}) {
         SCOPED_TRACE(name);
@@ -266,8 +256,7 @@ TEST_F(MenuTest, ACancelledTouchOpensNothingAndPlaysNothing) {
     }
     EXPECT_EQ(clicks(), 0u);
     EXPECT_TRUE(hostCalls.empty());
-    EXPECT_EQ(galleries, 0);
-    EXPECT_EQ(runningLayer<HelloWorld>(), menu) << "and the category wheel was not opened";
+    EXPECT_EQ(runningLayer<HelloWorld>(), menu) << "no scene was opened";
     EXPECT_EQ(eng::AudioEngine::getInstance()->getBackgroundMusicVolume(), 1.0f);
 }
 
@@ -308,8 +297,17 @@ TEST_F(MenuTest, SoundOffLastsAcrossScenesAndSilencesEveryClick) {
     expectSoundPictures(false);
     EXPECT_TRUE(audio()->music().playing);
     EXPECT_EQ(audio()->music().volume, 0.0f) << "the menu's music starts again, silent";
+    // The gallery, and back by its "return": silent both ways.
     tapNode(button("photo"));
-    EXPECT_EQ(audio()->effects().back().volume, 0.0f);
+    tick();
+    ASSERT_TRUE(runningLayer<PhotoScene>());
+    tapNode(find("return"));
+    tick();
+    menu = runningLayer<HelloWorld>();
+    ASSERT_TRUE(menu) << "back in the menu";
+    EXPECT_EQ(clicks(), 7u);
+    for (const auto& e : played("sounds/btn.mp3")) EXPECT_EQ(e.volume, 0.0f);
+    expectSoundPictures(false);
 
     // On again: both volumes back to 1.
     tapNode(button("music"));
