@@ -101,4 +101,62 @@ TEST_F(GalleryEndToEnd, ShowsTheDrawingsAndDeletesOne) {
     EXPECT_EQ(counter, 3) << "a deletion leaves the counter";
 }
 
+// The child's whole road: paint in free drawing, save, find the drawing in
+// the gallery, delete it. The frames of the run stay under
+// build/<preset>/test-frames/gallery-e2e for a person to look at.
+TEST_F(GalleryEndToEnd, PaintSaveFindAndDeleteADrawing) {
+    const fs::path frames = fs::path(DS_BINARY_DIR) / "test-frames" / "gallery-e2e";
+    fs::remove_all(frames);
+    const testsupport::ProgramRun r = runScript(
+        "open-menu\n"
+        "tap-node freeDrawing\n"
+        "wait 0.5\n"
+        "tap 1052 440\n"   // the brush
+        "wait 0.5\n"
+        "tap 806 380\n"    // red, in the brush window
+        "wait 0.5\n"
+        "drag 300 250 800 450 0.5\n"
+        "drag 400 150 700 500 0.5\n"
+        "wait 0.5\n"
+        "shot painted.png\n"
+        "tap-node save\n"
+        "wait 0.4\n"
+        "shot menu.png\n"
+        "open-gallery\n"
+        "shot gallery.png\n"
+        "tap 1050 510\n"   // "delete" on the page
+        "wait 0.5\n"
+        "shot deleted.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::create_directories(frames);
+    for (const char* name : {"painted.png", "menu.png", "gallery.png", "deleted.png"})
+        fs::copy_file(dir / "out" / name, frames / name, fs::copy_options::overwrite_existing);
+    EXPECT_NE(r.out.find("scene: ColourAndFreeDrawingScene\nscene: HelloWorld\nscene: PhotoScene\n"), std::string::npos)
+        << r.out;
+
+    // The saved drawing: the red strokes without the controls, with the logo.
+    auto isRed = [](eng::Color4B c) { return c.r > 220 && c.g < 40 && c.b < 40; };
+    eng::Image painted, shown;
+    std::string why;
+    ASSERT_TRUE(eng::codec::loadFile((dir / "out" / "painted.png").string(), painted, &why)) << why;
+    ASSERT_TRUE(eng::codec::loadFile((dir / "out" / "gallery.png").string(), shown, &why)) << why;
+    auto at = [](const eng::Image& img, int x, int yUp) { return img.at(x, img.height - 1 - yUp); };
+    EXPECT_TRUE(isRed(at(painted, 550, 350))) << "the stroke was painted";
+    EXPECT_TRUE(isRed(at(shown, 550, 350))) << "and shows in the gallery";
+    EXPECT_NE(at(painted, 70, 570), at(shown, 70, 570)) << "the return button is not in the picture";
+    EXPECT_NE(at(painted, 110, 95), at(shown, 110, 95)) << "the logo is";
+    // The gallery's own buttons lie over the picture.
+    EXPECT_EQ(at(shown, 80, 510), pixelAt(dir / "out" / "deleted.png", 80, 510));
+
+    // Deleted: the pager is empty and the file is gone; the number stays used.
+    EXPECT_FALSE(fs::exists(dir / "data" / "1.png"));
+    EXPECT_FALSE(isRed(pixelAt(dir / "out" / "deleted.png", 550, 350)));
+    eng::ValueMap stored;
+    ASSERT_TRUE(eng::FileUtils::getInstance()->readValueMap((dir / "data" / "settings.plist").string(), stored, &why))
+        << why;
+    int64_t counter = 0;
+    EXPECT_TRUE(stored["saveDraw"].asInt(counter));
+    EXPECT_EQ(counter, 1);
+}
+
 }  // namespace
