@@ -334,7 +334,9 @@ TEST_F(SplashTest, TheNameWobblesFrom1Point7SecondsAndIsSpokenAt1Point8And3Point
         for (const auto& c : cycle) {
             const size_t k = w + size_t(round * 174 + c.at);
             SCOPED_TRACE("round " + std::to_string(round) + ", frame " + std::to_string(c.at));
-            if (round == 0 || c.at >= 72) EXPECT_NEAR(scale[k], c.scale, 1e-3f);
+            if (round == 0 || c.at >= 72) {
+                EXPECT_NEAR(scale[k], c.scale, 1e-3f);
+            }
             EXPECT_NEAR(rotation[k], c.rotation, 1e-2f);
         }
     }
@@ -395,7 +397,9 @@ TEST_F(SplashTest, LeavesAtSixSecondsOrAtTheArrivalOfTheSheet) {
         }
         EXPECT_EQ(requests, 1) << "loading was asked for once";
         EXPECT_EQ(leftOn, c.leavesOn);
-        if (c.leavesOn > 360) EXPECT_EQ(endedOn, 360) << "the 6 s mark only marked the time";
+        if (c.leavesOn > 360) {
+            EXPECT_EQ(endedOn, 360) << "the 6 s mark only marked the time";
+        }
         EXPECT_TRUE(runningLayer<HelloWorld>());
     }
 }
@@ -426,16 +430,24 @@ TEST_F(SplashTest, TheSplashsFramesGoWithItAndTheSheetsFramesStay) {
                           "tumble.png"})
         EXPECT_TRUE(frames->getSpriteFrameByName(f)) << f;
     EXPECT_FALSE(frames->getSpriteFrameByName("moregame_1.png")) << "not before it is loaded";
+    // Looked at while the splash still runs: the menu's scene file reads the
+    // same sheet itself once it is built.
+    bool sawTheSheet = false;
     for (int i = 0; i < 60 * 7 && stillSplash(); ++i) {
         step();
-        if (stillSplash() && splash->requestedCount == 1) finishDecoding();
+        if (!stillSplash()) break;
+        if (splash->requestedCount == 1) finishDecoding();
+        if (splash->loadingFinished && !sawTheSheet) {
+            sawTheSheet = true;
+            for (const char* f : {"moregame_1.png", "moregame_2.png", "game_1.png", "game_4.png"})
+                EXPECT_TRUE(frames->getSpriteFrameByName(f)) << f << " came with the loaded sheet";
+        }
     }
+    EXPECT_TRUE(sawTheSheet) << "loading finished before the splash left";
     ASSERT_TRUE(runningLayer<HelloWorld>());
     for (const char* f : {"box_front.png", "box_back.png", "flap_left.png", "flap_right.png", "shadow.png",
                           "tumble.png"})
         EXPECT_FALSE(frames->getSpriteFrameByName(f)) << f << " is gone with the splash";
-    for (const char* f : {"moregame_1.png", "moregame_2.png", "game_1.png", "game_4.png"})
-        EXPECT_TRUE(frames->getSpriteFrameByName(f)) << f << " came with the loaded sheet";
 }
 
 TEST_F(SplashTest, ASheetArrivingAfterTheSplashHasGoneChangesNothing) {
@@ -473,6 +485,32 @@ TEST_F(SplashTest, WithoutItsShowTheSplashStillLoadsAndLeaves) {
     EXPECT_EQ(frame, 360);
     EXPECT_TRUE(runningLayer<HelloWorld>());
     EXPECT_TRUE(played("Loading/sound/tumble nook.mp3").empty()) << "no show, no voices";
+}
+
+TEST_F(SplashTest, ASheetThatCannotBeDecodedStillLetsTheSplashLeave) {
+    // The loader delivers a failed picture as a null texture: it still counts,
+    // or a damaged install would keep the child on the splash for ever.
+    testsupport::writeFile(tmp / "assets/moregame/moregame.png", "not a picture");
+    eng::FileUtils::getInstance()->addSearchPath(tmp / "assets", true);
+    ASSERT_TRUE(start());
+    bool finished = false;
+    while (frame < 60 * 8 && stillSplash()) {
+        step();
+        if (!stillSplash()) break;
+        if (splash->requestedCount == 1) finishDecoding();
+        if (splash->loadingFinished && !finished) {
+            finished = true;
+            EXPECT_EQ(splash->loadedCount, 1);
+            EXPECT_FALSE(eng::SpriteFrameCache::getInstance()->getSpriteFrameByName("moregame_1.png"))
+                << "no frames of a sheet whose picture is not there";
+        }
+    }
+    EXPECT_TRUE(finished) << "the failed picture counts as arrived";
+    EXPECT_EQ(frame, 360) << "it leaves at the 6 s mark, as with a good sheet";
+    EXPECT_TRUE(runningLayer<HelloWorld>());
+    expectedErrors = logs.errors().size();
+    EXPECT_GE(expectedErrors, 1u);
+    for (const auto& e : logs.errors()) EXPECT_NE(e.text.find("moregame/moregame.png"), std::string::npos) << e.text;
 }
 
 }  // namespace
