@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <thread>
 
 #include "engine/base/log.h"
@@ -41,17 +42,23 @@ std::string languageFromEnvironment(const std::function<const char*(const char*)
 
 bool isWebAddress(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
 
-void openInBrowser(const std::string& url) {
+pid_t startOpener(const std::string& url, const char* opener) {
     if (!isWebAddress(url)) {
         eng::logError("host", "not opening '%s': only http and https addresses are opened", url.c_str());
-        return;
+        return -1;
     }
-    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(opener), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
-    if (int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); err != 0) {
-        eng::logError("host", "cannot start xdg-open for %s (error %d)", url.c_str(), err);
-        return;
+    if (int err = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ); err != 0) {
+        eng::logError("host", "cannot start %s for %s: %s", opener, url.c_str(), std::strerror(err));
+        return -1;
     }
+    return pid;
+}
+
+void openInBrowser(const std::string& url) {
+    const pid_t pid = startOpener(url, "xdg-open");
+    if (pid < 0) return;
     // Reap it without holding up the main loop.
     std::thread([pid] {
         int status = 0;

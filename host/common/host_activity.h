@@ -3,6 +3,8 @@
 // (the static methods of the phone's activity class, same names). Each host
 // owns one; the game cannot include host headers, so the bridge reaches these
 // through whatever registry the engine offers for host calls.
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -35,8 +37,14 @@ std::string languageFromEnvironment(const std::function<const char*(const char*)
 // True for an http or https address: the only links a host opens.
 bool isWebAddress(const std::string& url);
 
-// Opens a web address in the desktop's browser (xdg-open, started without a
-// shell). Only http and https addresses are opened; anything else is logged.
+// Starts `opener` (found on PATH) with the web address as its one argument,
+// without a shell: nothing in the address is ever read as a command. Gives
+// the process id for the caller to reap, or -1 (logged) when the address is
+// not http or https or the opener cannot be started.
+pid_t startOpener(const std::string& url, const char* opener);
+
+// Opens a web address in the desktop's browser: startOpener with xdg-open,
+// reaped in the background so the main loop does not wait for it.
 void openInBrowser(const std::string& url);
 
 }  // namespace host
