@@ -7,7 +7,7 @@
 
 #include "engine/render/capsule_layer.h"
 #include "engine/render/rasterizer.h"
-#include "engine/render/simd_paths.h"
+#include "engine/render/detail/simd_paths.h"
 
 using namespace eng;
 

@@ -17,7 +17,7 @@
 #include "engine/io/detail/png_format.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
-#include "engine/render/pixel_ops.h"
+#include "engine/render/pixel_math.h"
 #include "engine/render/sse2.h"
 
 #define STB_IMAGE_STATIC
@@ -88,9 +88,9 @@ bool premultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
         // Alpha lanes multiply by 255 (unchanged), colour lanes by alpha.
         const __m128i alphaMask = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
         auto mul = [&](__m128i px) {
-            __m128i a = raster::detail::alpha16(px);
+            __m128i a = raster::alpha16(px);
             a = _mm_or_si128(_mm_andnot_si128(alphaMask, a), _mm_and_si128(alphaMask, _mm_set1_epi16(255)));
-            return raster::detail::div255x16(_mm_mullo_epi16(px, a));
+            return raster::div255x16(_mm_mullo_epi16(px, a));
         };
         const __m128i lo = mul(_mm_unpacklo_epi8(s, zero)), hi = mul(_mm_unpackhi_epi8(s, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(lo, hi));
@@ -100,9 +100,9 @@ bool premultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
         uint8_t* d = dst + 4 * i;
         const uint32_t a = s[3];
         if (a != 255) opaque = false;
-        d[0] = uint8_t(raster::detail::div255(s[0] * a));
-        d[1] = uint8_t(raster::detail::div255(s[1] * a));
-        d[2] = uint8_t(raster::detail::div255(s[2] * a));
+        d[0] = uint8_t(raster::div255(s[0] * a));
+        d[1] = uint8_t(raster::div255(s[1] * a));
+        d[2] = uint8_t(raster::div255(s[2] * a));
         d[3] = uint8_t(a);
     }
     return opaque;

@@ -1,4 +1,4 @@
-#include "engine/render/capsule_geometry.h"
+#include "engine/render/detail/capsule_geometry.h"
 
 #include "engine/render/capsule_layer.h"
 

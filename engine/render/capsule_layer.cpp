@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "engine/base/log.h"
-#include "engine/render/capsule_geometry.h"
-#include "engine/render/pixel_ops.h"
-#include "engine/render/quad_scan.h"
-#include "engine/render/simd_paths.h"
+#include "engine/render/detail/capsule_geometry.h"
+#include "engine/render/detail/pixel_ops.h"
+#include "engine/render/detail/quad_scan.h"
+#include "engine/render/detail/simd_paths.h"
 
 namespace eng {
 

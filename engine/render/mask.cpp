@@ -2,8 +2,8 @@
 // mask algebra (multiply for nesting, invert for inverted clippers).
 #include <algorithm>
 
-#include "engine/render/pixel_ops.h"
-#include "engine/render/quad_scan.h"
+#include "engine/render/detail/pixel_ops.h"
+#include "engine/render/detail/quad_scan.h"
 #include "engine/render/rasterizer.h"
 
 namespace eng::raster {

@@ -1,9 +1,9 @@
-#include "engine/render/quad_scan.h"
+#include "engine/render/detail/quad_scan.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/exact_div.h"
+#include "engine/render/detail/exact_div.h"
 
 namespace eng::raster::detail {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/render/simd_paths.h"
+#include "engine/render/detail/simd_paths.h"
 
 #define DS_AVX2 __attribute__((target("avx2")))
 #define DS_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline

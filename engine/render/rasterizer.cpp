@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/pixel_ops.h"
-#include "engine/render/quad_scan.h"
-#include "engine/render/simd_paths.h"
+#include "engine/render/detail/pixel_ops.h"
+#include "engine/render/detail/quad_scan.h"
+#include "engine/render/detail/simd_paths.h"
 
 namespace eng::raster {
 

@@ -1,4 +1,4 @@
-#include "engine/render/simd_paths.h"
+#include "engine/render/detail/simd_paths.h"
 
 #include <atomic>
 #include <cstring>

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/render/pixel_ops.h"
+#include "engine/render/detail/pixel_ops.h"
 #include "engine/render/rasterizer.h"
-#include "engine/render/triangle_coverage.h"
+#include "engine/render/detail/triangle_coverage.h"
 
 namespace eng::raster {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
-#include "engine/render/pixel_ops.h"
+#include "engine/render/pixel_math.h"
 #include "engine/render/rasterizer.h"
 #include "engine/scene/draw_node.h"
 #include "engine/scene/draw_context.h"
@@ -300,7 +300,7 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
             for (int x = 0; x < area.w(); ++x) {
                 const int fx = area.x0 + x;
                 const uint32_t o = inside && fx < outer->width ? outer->coverage[size_t(y) * size_t(outer->width) + size_t(fx)] : 0;
-                d[x] = uint8_t(raster::detail::div255(uint32_t(d[x]) * o));
+                d[x] = uint8_t(raster::div255(uint32_t(d[x]) * o));
             }
         }
         C.written = area;

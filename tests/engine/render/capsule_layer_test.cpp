@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/render/capsule_layer.h"
-#include "engine/render/pixel_ops.h"
+#include "engine/render/detail/pixel_ops.h"
 #include "render_test_util.h"
 #include "tests/support/log_capture.h"
 
@@ -93,7 +93,7 @@ TEST(CapsuleLayer, RandomCapsulesMatchThePerPixelRule) {
             for (int x = x0; x < x1; ++x) {
                 const Vec2 centre{x + 0.5f, y + 0.5f};
                 const uint32_t m = uint32_t(capsuleCoverage(centre, a, b, r) * 255.0f + 0.5f);
-                const int want = int(raster::detail::div255(pa * m));
+                const int want = int(raster::div255(pa * m));
                 full += m == 255;
                 if (layer.alphaAt(centre) != want && mismatches++ < 3)
                     ADD_FAILURE() << "pixel " << x << "," << y << " alpha " << int(layer.alphaAt(centre)) << " want " << want;

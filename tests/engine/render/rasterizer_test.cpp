@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/pixel_ops.h"
+#include "engine/render/detail/pixel_ops.h"
 #include "engine/render/rasterizer.h"
 #include "render_test_util.h"
 
@@ -46,7 +46,7 @@ Image referenceDraw(const Image& dstIn, const Image& src, const Affine& m, Color
 
 TEST(PixelOps, Div255IsRoundedDivisionOverTheWholeRange) {
     for (uint32_t x = 0; x <= 65535; ++x)
-        ASSERT_EQ(raster::detail::div255(x), uint32_t(std::floor(x / 255.0 + 0.5))) << x;
+        ASSERT_EQ(raster::div255(x), uint32_t(std::floor(x / 255.0 + 0.5))) << x;
 }
 
 TEST(PixelOps, VectorDiv255MatchesScalar) {
@@ -54,8 +54,8 @@ TEST(PixelOps, VectorDiv255MatchesScalar) {
         alignas(16) uint16_t in[8], out[8];
         for (int i = 0; i < 8; ++i) in[i] = uint16_t(std::min<uint32_t>(x + i, 65535 - 128));
         _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                        raster::detail::div255x16(_mm_load_si128(reinterpret_cast<const __m128i*>(in))));
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(out[i], raster::detail::div255(in[i])) << in[i];
+                        raster::div255x16(_mm_load_si128(reinterpret_cast<const __m128i*>(in))));
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(out[i], raster::div255(in[i])) << in[i];
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "engine/render/capsule_layer.h"
 #include "engine/render/rasterizer.h"
-#include "engine/render/simd_paths.h"
+#include "engine/render/detail/simd_paths.h"
 #include "render_test_util.h"
 
 namespace {

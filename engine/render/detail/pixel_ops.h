@@ -1,25 +1,24 @@
 #pragma once
-// Pixel arithmetic shared by the rasterizer's paths (internal to engine/render
-// and the codec). Every path evaluates the same integer formulas, so a fast
+// Pixel arithmetic shared by the rasterizer's paths (internal to
+// engine/render). Every path evaluates the same integer formulas, so a fast
 // path and the general path write the same bytes:
 //   modulate   c' = (c * f + 128) >> 8          f in 0..256 (256 = unchanged)
 //   coverage   c' = div255(c * m)               m in 0..255
 //   over       d' = s + div255(d * (255 - sa))  premultiplied source-over
-#include "engine/render/sse2.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/render/pixel_math.h"
 #include "engine/render/rasterizer.h"
+#include "engine/render/sse2.h"
 
 namespace eng::raster::detail {
 
-// round(x / 255) for 0 <= x <= 65535 (checked exhaustively by the tests).
-inline uint32_t div255(uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
+// Also seen by code that takes this namespace in (using namespace detail).
+using raster::alpha16;
+using raster::div255;
+using raster::div255x16;
 
 // Paint reduced to per-channel factors (r, g, b, a) in 0..256.
 struct Factors {
@@ -86,22 +85,6 @@ inline void paintPixel(uint8_t* d, const uint32_t s[4], const Factors& f, bool m
 }
 
 // ---- SSE2 forms; "16" = two pixels widened to 8 x u16 lanes ----
-
-// Same value as div255: for t = x + 128, (t * 257) >> 16 == (t + (t >> 8)) >> 8.
-inline __m128i div255x16(__m128i x) {
-#if DS_SIMD_WASM
-    // WebAssembly has no 16-bit high multiply (it takes two widening
-    // multiplies and a shuffle), so the shift form: the same value.
-    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-#else
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
-#endif
-}
-
-inline __m128i alpha16(__m128i px) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
-}
 
 inline __m128i over16(__m128i s, __m128i d) {
     __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), alpha16(s));

@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "engine/base/math.h"
-#include "engine/render/exact_div.h"
-#include "engine/render/pixel_ops.h"
+#include "engine/render/detail/exact_div.h"
+#include "engine/render/detail/pixel_ops.h"
 
 namespace eng::raster::detail {
 

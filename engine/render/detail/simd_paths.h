@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/render/pixel_ops.h"
-#include "engine/render/quad_scan.h"
+#include "engine/render/detail/pixel_ops.h"
+#include "engine/render/detail/quad_scan.h"
 
 namespace eng::raster::detail {
 
