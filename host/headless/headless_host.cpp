@@ -23,11 +23,8 @@
 #include "host/common/paths.h"
 #include "host/common/scene_info.h"
 #include "host/headless/script.h"
-#include "gallery/photo_scene.h"
-#include "lessons/iearn_drawing_scene.h"
 #include "shell/app_shell.h"
-#include "shell/hello_world.h"
-#include "shell/scene_flow.h"
+#include "shell/scene_openers.h"
 
 namespace host {
 
@@ -37,6 +34,19 @@ namespace {
 constexpr const char* kHeadlessLanguage = "en";
 
 using Clock = std::chrono::steady_clock;
+
+const SceneOpener* findOpener(const std::string& command) {
+    for (const SceneOpener& o : sceneOpeners())
+        if (o.command == command) return &o;
+    return nullptr;
+}
+
+// The game's openers as the script reader takes them.
+std::vector<ExtraCommand> openerCommands() {
+    std::vector<ExtraCommand> out;
+    for (const SceneOpener& o : sceneOpeners()) out.push_back({o.command, o.usage, o.check});
+    return out;
+}
 
 class ScriptRunner {
 public:
@@ -146,26 +156,17 @@ private:
             case CommandKind::Shot: return shot(c);
             case CommandKind::Background: app_->applicationDidEnterBackground(); return true;
             case CommandKind::Foreground: app_->applicationWillEnterForeground(); return true;
-            case CommandKind::OpenLesson: {
+            case CommandKind::Open: {
                 beginFrame();
-                eng::RefPtr<eng::Scene> hub = IearnDrawingScene::createScene(c.category, c.name);
-                if (!hub) return fail(c, "open-lesson: the lesson " + c.name + " cannot be opened");
-                director_->replaceScene(hub);
+                const SceneOpener* opener = findOpener(c.name);
+                eng::RefPtr<eng::Scene> scene = opener ? opener->open(c.args) : nullptr;
+                if (!scene) {
+                    std::string what = c.name;
+                    for (const std::string& a : c.args) what += " " + shortened(a);
+                    return fail(c, what + ": the scene cannot be built");
+                }
+                director_->replaceScene(scene);
                 frame();  // the replace takes effect at the end of this frame
-                return true;
-            }
-            case CommandKind::OpenMenu: {
-                eng::RefPtr<eng::Scene> menu = HelloWorld::createScene();
-                if (!menu) return fail(c, "open-menu: the main menu cannot be built");
-                director_->replaceScene(menu);
-                frame();
-                return true;
-            }
-            case CommandKind::OpenGallery: {
-                beginFrame();  // building the gallery counts into the frame that shows it
-                if (!replaceSceneWith("the gallery", PhotoScene::createScene))
-                    return fail(c, "open-gallery: the gallery cannot be opened");
-                frame();
                 return true;
             }
         }
@@ -207,7 +208,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
         err << "drawing-school: cannot read the script " << settings.scriptPath << "\n";
         return 2;
     }
-    const ParsedScript script = parseScript(text.str());
+    const ParsedScript script = parseScript(text.str(), openerCommands());
     if (!script.ok) {
         err << "drawing-school: " << settings.scriptPath;
         if (script.error.line > 0) err << " line " << script.error.line;

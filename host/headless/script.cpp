@@ -36,7 +36,7 @@ bool parseNumber(std::string_view word, double& out) {
 
 struct Syntax {
     CommandKind kind;
-    int numbers;          // count of numeric arguments; -1: one text argument; -2: see open-lesson
+    int numbers;          // count of numeric arguments; -1: one text argument
     const char* usage;
 };
 
@@ -52,9 +52,6 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
         {"shot", {CommandKind::Shot, -1, "shot NAME.png"}},
         {"background", {CommandKind::Background, 0, "background"}},
         {"foreground", {CommandKind::Foreground, 0, "foreground"}},
-        {"open-lesson", {CommandKind::OpenLesson, -2, "open-lesson C iearnDrawing/C/L"}},
-        {"open-menu", {CommandKind::OpenMenu, 0, "open-menu"}},
-        {"open-gallery", {CommandKind::OpenGallery, 0, "open-gallery"}},
     };
     return table;
 }
@@ -74,32 +71,30 @@ std::string checkShotName(std::string_view name) {
     return {};
 }
 
-// The lesson path names asset folders, so only the shape the lesson list
-// makes is accepted: "iearnDrawing/" + category digit + "/" + lesson digit, 1..6 each.
-std::string parseOpenLesson(const std::vector<std::string_view>& words, ScriptCommand& cmd, const std::string& usage) {
-    if (words.size() != 3) return "open-lesson: expected a category and a lesson path" + usage;
-    const std::string_view c = words[1], path = words[2];
-    if (c.size() != 1 || c[0] < '1' || c[0] > '6') return "open-lesson: the category must be 1..6" + usage;
-    const std::string_view prefix = "iearnDrawing/";
-    auto digit = [](char ch) { return ch >= '1' && ch <= '6'; };
-    if (path.size() != prefix.size() + 3 || path.substr(0, prefix.size()) != prefix || !digit(path[13]) ||
-        path[14] != '/' || !digit(path[15]))
-        return "open-lesson: the lesson path must be iearnDrawing/C/L with C and L in 1..6" + usage;
-    cmd.category = c[0] - '0';
-    cmd.name = std::string(path);
-    return {};
+// A command someone else offers: the words after it go to its check.
+std::string parseExtra(const std::vector<std::string_view>& words, const ExtraCommand& extra, int lineNo,
+                       ScriptCommand& cmd) {
+    cmd.kind = CommandKind::Open;
+    cmd.line = lineNo;
+    cmd.name = extra.word;
+    for (size_t i = 1; i < words.size(); ++i) cmd.args.emplace_back(words[i]);
+    const std::string why = extra.check ? extra.check(cmd.args) : std::string();
+    if (why.empty()) return {};
+    return extra.word + ": " + why + " (usage: " + extra.usage + ")";
 }
 
-std::string parseLine(std::string_view text, int lineNo, ScriptCommand& cmd) {
+std::string parseLine(std::string_view text, int lineNo, const std::vector<ExtraCommand>& extra, ScriptCommand& cmd) {
     std::vector<std::string_view> words = splitWords(text);
     auto it = syntaxTable().find(words[0]);
-    if (it == syntaxTable().end()) return "unknown command '" + shortened(words[0]) + "'";
+    if (it == syntaxTable().end()) {
+        for (const ExtraCommand& e : extra)
+            if (e.word == words[0]) return parseExtra(words, e, lineNo, cmd);
+        return "unknown command '" + shortened(words[0]) + "'";
+    }
     const Syntax& syn = it->second;
     cmd.kind = syn.kind;
     cmd.line = lineNo;
     const std::string usage = std::string(" (usage: ") + syn.usage + ")";
-
-    if (syn.kind == CommandKind::OpenLesson) return parseOpenLesson(words, cmd, usage);
 
     if (syn.numbers < 0) {
         std::string_view rest = trim(text.substr(words[0].size()));
@@ -173,7 +168,7 @@ std::string shortened(std::string_view text) {
     return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-ParsedScript parseScript(std::string_view text) {
+ParsedScript parseScript(std::string_view text, const std::vector<ExtraCommand>& extra) {
     ParsedScript out;
     auto refuse = [&](int line, std::string message) {
         out.commands.clear();
@@ -198,7 +193,8 @@ ParsedScript parseScript(std::string_view text) {
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
         ScriptCommand cmd;
-        if (std::string err = parseLine(line, lineNo, cmd); !err.empty()) return refuse(lineNo, std::move(err));
+        if (std::string err = parseLine(line, lineNo, extra, cmd); !err.empty())
+            return refuse(lineNo, std::move(err));
         totalFrames += framesRun(cmd);
         if (totalFrames > maxFrames)
             return refuse(lineNo, "the script would run for more than 24 hours of virtual time by this line");

@@ -9,12 +9,13 @@
 //   tap-node NAME                  tap the centre of the first visible node named NAME
 //   shot NAME.png                  write the current frame into the output folder
 //   background | foreground        the two lifecycle notifications
-//   open-lesson C PATH             open the lesson hub of lesson PATH (iearnDrawing/C/L) of
-//                                  category C directly, as the lesson list would, then one frame
-//   open-menu                      open the main menu at once, as the loading scene does when it
-//                                  ends, then one frame
-//   open-gallery                   open the gallery (PhotoScene) as the menu's "photo" button
-//                                  would, then one frame
+//   open-... ARGUMENTS             the game's scene openers (shell/scene_openers.h): the scene
+//                                  it names at once, then one frame. The game offers
+//     open-lesson C PATH           the lesson hub of lesson PATH (iearnDrawing/C/L) of category
+//                                  C, as the lesson list opens it
+//     open-menu                    the main menu, as the loading scene opens it when it ends
+//     open-gallery                 the gallery (PhotoScene), as the menu's "photo" button opens it
+//                                  Their arguments are checked with the rest of the script.
 //
 // While it runs, the host prints "scene: CLASSNAME" at every scene change and
 // "host: METHOD ARGUMENT" ("host: METHOD" without one) for every call the game
@@ -30,6 +31,7 @@
 // command (empty, or only comments and blank lines) is refused, and so is one
 // whose commands add up to more than 24 hours of virtual time.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +40,7 @@
 
 namespace host {
 
-enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, OpenLesson, OpenMenu,
-                         OpenGallery };
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, Open };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Wait;
@@ -47,8 +48,16 @@ struct ScriptCommand {
     int64_t frames = 0;     // wait and drag: SECONDS as whole frames (rounded)
     eng::Vec2 from;         // touch point; drag start
     eng::Vec2 to;           // drag end
-    std::string name;       // tap-node: node name; shot: file name; open-lesson: lesson path
-    int category = 0;       // open-lesson: 1..6
+    std::string name;       // tap-node: node name; shot: file name; open: the opener's command
+    std::vector<std::string> args;  // open: the words after the command
+};
+
+// A command someone else offers (the game's scene openers): its word, how it
+// is used, and why given arguments will not do ("" when they will).
+struct ExtraCommand {
+    std::string word;
+    std::string usage;
+    std::function<std::string(const std::vector<std::string>& args)> check;
 };
 
 struct ScriptError {
@@ -69,7 +78,8 @@ inline constexpr double kScriptMaxSeconds = 24 * 3600.0;
 // A shot's file name, in bytes (the file system's limit).
 inline constexpr size_t kShotNameMaxBytes = 255;
 
-ParsedScript parseScript(std::string_view text);
+// extra: the commands beside the runner's own (an open-* word each).
+ParsedScript parseScript(std::string_view text, const std::vector<ExtraCommand>& extra = {});
 
 // Text from the script as a message quotes it: whole when short, else its
 // first bytes (cut between characters), "..." and its length, so a name of

@@ -45,8 +45,6 @@ TEST(ScriptParser, ParsesEveryCommand) {
         {"tap-node  my button ", {cmd(CommandKind::TapNode, 1, 0, {}, {}, "my button")}},
         {"shot first.png", {cmd(CommandKind::Shot, 1, 0, {}, {}, "first.png")}},
         {"background\nforeground", {cmd(CommandKind::Background, 1), cmd(CommandKind::Foreground, 2)}},
-        {"open-menu", {cmd(CommandKind::OpenMenu, 1)}},
-        {"open-gallery", {cmd(CommandKind::OpenGallery, 1)}},
         // Windows line ends and comments between commands keep line numbers right.
         {"# start\r\nwait 1\r\n\r\n# tap\r\ntap 1 2\r\n",
          {cmd(CommandKind::Wait, 2, 60), cmd(CommandKind::Tap, 5, 0, {1, 2})}},
@@ -116,8 +114,7 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {"shot a.png b.png", 1, "one file name"},
         {std::string_view("shot a\0.png", 11), 1, "NUL"},  // the path would end at the NUL
         {"background now", 1, "expected 0 arguments, got 1"},
-        {"open-menu HelloWorld", 1, "expected 0 arguments, got 1"},
-        {"open-gallery 2", 1, "expected 0 arguments, got 1"},
+        {"open-menu", 1, "unknown command 'open-menu'"},  // no opener given to this parse
         // A trailing comment is not a comment: only whole lines are.
         {"wait 1 # one second", 1, "expected 1 argument, got 4"},
         {"tap 1 2\nwait 1\nforeground\ntap 3", 4, "tap: expected 2 arguments"},
@@ -140,6 +137,45 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         EXPECT_EQ(p.error.line, c.line);
         EXPECT_NE(p.error.message.find(c.messagePart), std::string::npos) << p.error.message;
     }
+}
+
+// Commands others offer (the game's scene openers) are parsed with the
+// script: their words reach the command's check, whose refusal names the
+// line and the usage, and the rest of the script still counts.
+TEST(ScriptParser, OffersExtraCommandsAndChecksTheirArguments) {
+    std::vector<std::vector<std::string>> asked;
+    const std::vector<host::ExtraCommand> extra = {
+        {"open-thing", "open-thing N",
+         [&asked](const std::vector<std::string>& args) -> std::string {
+             asked.push_back(args);
+             return args.size() == 1 && args[0] == "3" ? "" : "N must be 3";
+         }},
+        {"open-other", "open-other", nullptr},  // no check: anything goes
+    };
+    host::ParsedScript p = parseScript("wait 1\nopen-thing  3\nopen-other a b\n", extra);
+    ASSERT_TRUE(p.ok) << p.error.message;
+    ASSERT_EQ(p.commands.size(), 3u);
+    EXPECT_EQ(p.commands[1].kind, CommandKind::Open);
+    EXPECT_EQ(p.commands[1].name, "open-thing");
+    EXPECT_EQ(p.commands[1].args, std::vector<std::string>{"3"});
+    EXPECT_EQ(p.commands[1].line, 2);
+    EXPECT_EQ(p.commands[2].args, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(asked, std::vector<std::vector<std::string>>{{"3"}});
+
+    p = parseScript("wait 1\nopen-thing 4\n", extra);
+    EXPECT_FALSE(p.ok);
+    EXPECT_TRUE(p.commands.empty());
+    EXPECT_EQ(p.error.line, 2);
+    EXPECT_EQ(p.error.message, "open-thing: N must be 3 (usage: open-thing N)");
+    // The runner's own words come first; an extra cannot take one over.
+    p = parseScript("wait 1\n", {{"wait", "wait", [](const std::vector<std::string>&) { return std::string("no"); }}});
+    ASSERT_TRUE(p.ok) << p.error.message;
+    EXPECT_EQ(p.commands[0].kind, CommandKind::Wait);
+    EXPECT_EQ(p.commands[0].frames, 60);
+    // Each opened scene counts as a frame toward the 24-hour bound.
+    p = parseScript("wait 86400\nopen-other\n", extra);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error.line, 2);
 }
 
 // Text of any size from the script is quoted short in messages.
