@@ -1,11 +1,8 @@
 #include "gallery/photo_scene.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/actions/appearance_actions.h"
@@ -39,32 +36,11 @@ const eng::Vec2 kDeleteAt{1050, 510};
 constexpr float kPageButtonMargin = 30;
 constexpr float kPageButtonDrop = 20;
 
-// The drawing number a file name of the store gives: "n.png" with n written
-// as "%d" writes it (no sign, no leading zero), else 0.
-int drawingNumberOf(const std::string& name) {
-    const std::string ext = ".png";
-    if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return 0;
-    const std::string digits = name.substr(0, name.size() - ext.size());
-    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
-    int64_t n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n <= INT32_MAX ? int(n) : 0;
-}
-
 eng::Sprite* pictureOf(eng::Panel* page) {
     return page ? page->getChildByName<eng::Sprite>(PhotoScene::kPictureName) : nullptr;
 }
 
 }  // namespace
-
-std::string savedDrawingPath(int number) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%d.png", number);
-    return eng::FileUtils::getInstance()->getWritablePath() + name;
-}
 
 eng::RefPtr<eng::Scene> PhotoScene::createScene() {
     eng::RefPtr<eng::Scene> scene = eng::Scene::create();
@@ -129,20 +105,9 @@ void PhotoScene::visit(eng::DrawContext& ctx, const eng::Affine& parentToWorld) 
 
 void PhotoScene::allShow(int32_t count) {
     if (!pageView || count <= 0) return;
-    // The numbers 1..count that have a file, from one listing of the folder
-    // (not one look-up per number: the stored count may be far larger than
-    // the files there are).
-    const std::string dir = eng::FileUtils::getInstance()->getWritablePath();
-    std::vector<int> numbers;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const int n = drawingNumberOf(entry.path().filename().string());
-        std::error_code typeError;
-        if (n > 0 && n <= count && entry.is_regular_file(typeError)) numbers.push_back(n);
-    }
-    if (ec) eng::logError(kTag, "cannot list the saved drawings in '%s': %s", dir.c_str(), ec.message().c_str());
-    std::sort(numbers.begin(), numbers.end());
-
+    // One listing of the folder, not one look-up per number: the stored count
+    // may be far larger than the files there are.
+    const std::vector<int> numbers = savedDrawingNumbers(count);
     ButtonHandler handler = [this](eng::Ref* sender, eng::TouchEventType phase) { btnCallback(sender, phase); };
     for (int n : numbers) {
         const std::string path = savedDrawingPath(n);

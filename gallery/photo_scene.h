@@ -70,6 +70,3 @@ private:
     // Tells background completions whether this layer still exists.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The full path of drawing n: the writable directory followed by "n.png".
-std::string savedDrawingPath(int number);

@@ -1,7 +1,11 @@
 #include "gallery/save_drawing.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "engine/actions/basic_actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
+#include "engine/io/file_utils.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
@@ -36,11 +41,37 @@ void leaveForMainMenu(ColourAndFreeDrawingScene* scene) {
     replaceSceneWith("the main menu", HelloWorld::createScene);
 }
 
+// The drawing number a file name of the store gives: "n.png" with n written
+// as "%d" writes it (no sign, no leading zero), else 0.
+int drawingNumberOf(const std::string& name) {
+    const std::string ext = ".png";
+    if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return 0;
+    const std::string digits = name.substr(0, name.size() - ext.size());
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
+    int64_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= INT32_MAX ? int(n) : 0;
+}
+
 // The next drawing number, or 0 when the stored counter leaves none
 // (a number must stay a positive int).
 int nextDrawingNumber() {
     eng::UserDefault* settings = eng::UserDefault::getInstance();
-    const int given = settings->getIntegerForKey(kSaveCounterKey, 0);
+    int given = settings->getIntegerForKey(kSaveCounterKey, 0);
+    // A counter behind the drawings there are (the settings were lost or
+    // damaged while the drawings stayed) would give a number again, and the
+    // new picture would replace an old one: go on after the highest instead.
+    std::error_code ec;
+    if (given >= 0 && given < INT_MAX && std::filesystem::is_regular_file(savedDrawingPath(given + 1), ec)) {
+        const std::vector<int> numbers = savedDrawingNumbers(INT_MAX);
+        const int highest = numbers.empty() ? given : std::max(given, numbers.back());
+        eng::logError(kTag, "the stored \"%s\" (%d) is behind the saved drawings (up to %d.png): the drawing gets the next number after them",
+                      kSaveCounterKey, given, highest);
+        given = highest;
+    }
     if (given < 0 || given == INT_MAX) {
         eng::logError(kTag, "the stored \"%s\" is %d: no drawing number is left; the drawing is not saved",
                       kSaveCounterKey, given);
@@ -53,6 +84,26 @@ int nextDrawingNumber() {
 }
 
 }  // namespace
+
+std::string savedDrawingPath(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%d.png", number);
+    return eng::FileUtils::getInstance()->getWritablePath() + name;
+}
+
+std::vector<int> savedDrawingNumbers(int upTo) {
+    const std::string dir = eng::FileUtils::getInstance()->getWritablePath();
+    std::vector<int> numbers;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const int n = drawingNumberOf(entry.path().filename().string());
+        std::error_code typeError;
+        if (n > 0 && n <= upTo && entry.is_regular_file(typeError)) numbers.push_back(n);
+    }
+    if (ec) eng::logError(kTag, "cannot list the saved drawings in '%s': %s", dir.c_str(), ec.message().c_str());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
 
 void saveDrawing(ColourAndFreeDrawingScene* scene) {
     if (!scene || !scene->rootNode) {

@@ -6,8 +6,9 @@
 //
 // The store: n.png for n = 1, 2, ... directly in the writable directory;
 // "saveDraw" (integer) is the highest number ever given, so a deleted
-// drawing's number is never given again; "new" (boolean) says a drawing was
-// saved since the gallery was last opened.
+// drawing's number is never given again (nor one a file still has, should the
+// counter ever be behind the files); "new" (boolean) says a drawing was saved
+// since the gallery was last opened.
 //
 // The picture is fixed at the moment of the press. It is encoded and written
 // in the background (atomically: a temporary name in the same folder, flushed,
@@ -15,6 +16,9 @@
 // and the scene change waits for the write when it is not done after 0.2 s.
 // A write that fails leaves no file, logs one line naming the file and the
 // reason, and leaves "new" as it was; its number stays used.
+#include <string>
+#include <vector>
+
 class ColourAndFreeDrawingScene;
 
 constexpr const char* kSaveCounterKey = "saveDraw";
@@ -26,3 +30,10 @@ constexpr float kSaveLogoX = 200.0f, kSaveLogoY = 100.0f;
 constexpr float kSaveReturnDelaySeconds = 0.2f;
 
 void saveDrawing(ColourAndFreeDrawingScene* scene);
+
+// The full path of drawing n: the writable directory followed by "n.png".
+std::string savedDrawingPath(int number);
+// The numbers 1..upTo that have a file in the store, in increasing order,
+// from one listing of the writable directory. Only names as "%d.png" writes
+// them count (no sign, no leading zero); a folder of such a name does not.
+std::vector<int> savedDrawingNumbers(int upTo);

@@ -187,7 +187,12 @@ TEST_F(SaveDrawingTest, NumbersGoOnFromTheHighestEverGiven) {
         {"first save on a fresh install", -1, {}, 1},
         {"after drawing 3 of three was deleted", 3, {1, 2}, 4},
         {"gaps stay gaps", 9, {2, 7}, 10},
+        // The settings lost or behind while the drawings stayed: no drawing is
+        // written over, the numbers go on after the highest file.
+        {"settings lost, drawings kept", -1, {1, 2, 5}, 6},
+        {"counter behind the files", 1, {1, 2}, 3},
     };
+    testsupport::expectErrorLine("is behind the saved drawings", 2);  // the last two, one line each
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         restartEngine();
@@ -210,6 +215,7 @@ TEST_F(SaveDrawingTest, NumbersGoOnFromTheHighestEverGiven) {
         expectedNames.push_back(std::to_string(c.expected) + ".png");
         std::sort(expectedNames.begin(), expectedNames.end());
         EXPECT_EQ(storedNames(), expectedNames);
+        for (int n : c.files) EXPECT_EQ(load(dir / (std::to_string(n) + ".png")).width, 4) << n << ".png kept as it was";
     }
 }
 
