@@ -290,7 +290,7 @@ void ColourAndFreeDrawingScene::btnCallback(eng::Ref* sender, eng::TouchEventTyp
     else if (name == "delete") clearDrawing();
     else if (name == "close") disposeWindow("");
     else if (name == "return") leave();
-    else if (name == "save") saveDrawing(this);
+    else if (name == "save") save(sender);
     else if (name == "windowNext" || name == "windowPrev")
         turnWindowPage(dynamic_cast<eng::Node*>(sender), name == "windowNext");
     else eng::log(kTag, "button \"%s\" does nothing here", name.c_str());
@@ -303,6 +303,13 @@ int32_t ColourAndFreeDrawingScene::lessonCategory(const std::string& lessonPath)
         return lessonPath[kCategoryAt] - '0';
     eng::logError(kTag, "lesson path \"%s\" names no category 1..6; back to category 1", lessonPath.c_str());
     return 1;
+}
+
+void ColourAndFreeDrawingScene::save(eng::Ref* sender) {
+    saveDrawing(this);
+    // The scene leaves for the menu 0.2 s later: a quick second tap must not
+    // keep the same picture again under the next number.
+    if (auto* button = dynamic_cast<eng::Button*>(sender)) button->setTouchEnabled(false);
 }
 
 void ColourAndFreeDrawingScene::leave() {

@@ -119,6 +119,8 @@ private:
     void placeSticker(eng::Sprite* sticker, eng::Touch* touch);
     // "return": to the lesson list of the lesson's category, or to the main menu.
     void leave();
+    // "save": keeps the picture (saveDrawing) once; the scene then leaves.
+    void save(eng::Ref* sender);
     void undo();
     void redo();
     void clearDrawing();

@@ -532,6 +532,28 @@ TEST_F(ToolWindowTest, SaveKeepsThePictureAndGoesToTheMenu) {
     EXPECT_TRUE(dynamic_cast<HelloWorld*>(now->getChildren().front().get())) << "back in the menu";
 }
 
+// A child's quick double tap on "save": the scene leaves 0.2 s after the
+// first, and the second must not keep the same picture a second time.
+TEST_F(ToolWindowTest, ASecondSaveWhileLeavingKeepsNoSecondPicture) {
+    FileUtils::getInstance()->setWritablePath(dir.path());
+    ColourAndFreeDrawingScene* s = run("FreeDrawingScene", "freeDrawing");
+    ASSERT_TRUE(s);
+    tick();
+    Node* save = s->rootNode->getChildByName("save");
+    tap(centreOf(save));
+    tap(centreOf(save));  // two frames later, well inside the 0.2 s
+    layer = nullptr;
+    for (int i = 0; i < 60; ++i) {
+        BackgroundWriter::getInstance()->waitForIdle();
+        tick();
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "1.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "2.png")) << "the same drawing kept twice";
+    Scene* now = Director::getInstance()->getRunningScene();
+    ASSERT_TRUE(now && now->getChildrenCount() > 0);
+    EXPECT_TRUE(dynamic_cast<HelloWorld*>(now->getChildren().front().get()));
+}
+
 TEST(LessonCategory, TheDigitAtPosition13OrCategory1WithALogLine) {
     struct Case {
         const char* path;
