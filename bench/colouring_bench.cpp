@@ -170,6 +170,30 @@ void BM_ColouringRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_ColouringRebuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A new paper colour after N strokes (a third of them the eraser's, in every
+// region): the eraser strokes are drawn again in the new colour and the
+// frame after it makes each region's picture again.
+void BM_PaperColourChange(benchmark::State& state) {
+    Colouring c;
+    if (!c.layer || c.regionPoints.empty()) {
+        state.SkipWithError("no colouring scene of the lesson");
+        return;
+    }
+    std::srand(1);
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) c.paintStroke(i);
+    Director::getInstance()->tick(kFrame);
+    int paper = 1;
+    for (auto _ : state) {
+        c.layer->paperColourNumber = paper % 8 + 1;
+        ++paper;
+        c.layer->changePaperColour();
+        Director::getInstance()->tick(kFrame);
+    }
+    state.counters["eraser_strokes"] = double(c.layer->eraserStrokes.size());
+}
+BENCHMARK(BM_PaperColourChange)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // One touch move with the brush in a clipped region: the segment, the sound
 // resumed, the trail and the sparkle moved.
 void BM_PaintMove(benchmark::State& state) {
