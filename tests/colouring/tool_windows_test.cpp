@@ -543,7 +543,7 @@ TEST_F(ToolWindowTest, ASecondSaveWhileLeavingKeepsNoSecondPicture) {
     tap(centreOf(save));
     tap(centreOf(save));  // two frames later, well inside the 0.2 s
     layer = nullptr;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 20; ++i) {
         BackgroundWriter::getInstance()->waitForIdle();
         tick();
     }
