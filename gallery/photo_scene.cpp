@@ -91,6 +91,7 @@ bool PhotoScene::init() {
         next->setPosition(screenSize.width - next->getContentSize().width - kPageButtonMargin, midY);
 
     allShow(eng::UserDefault::getInstance()->getIntegerForKey(kSaveCounterKey, 0));
+    removeInterruptedSaves();
 
     updatePictures();
     return true;

@@ -13,6 +13,7 @@
 #include "engine/actions/basic_actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
+#include "engine/io/background_writer.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/render_texture.h"
@@ -103,6 +104,26 @@ std::vector<int> savedDrawingNumbers(int upTo) {
     if (ec) eng::logError(kTag, "cannot list the saved drawings in '%s': %s", dir.c_str(), ec.message().c_str());
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+void removeInterruptedSaves() {
+    eng::BackgroundWriter::getInstance()->post([dir = eng::FileUtils::getInstance()->getWritablePath()] {
+        // The writer runs one job at a time: no temporary file is being written now.
+        const std::string mark = ".tmp";
+        const size_t randomPart = 6;  // as the atomic writer makes them
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            const size_t at = name.rfind(mark);
+            if (at == std::string::npos || name.size() != at + mark.size() + randomPart ||
+                drawingNumberOf(name.substr(0, at)) == 0)
+                continue;
+            std::error_code removeError;
+            if (std::filesystem::remove(entry.path(), removeError))
+                eng::log(kTag, "removed '%s', left by a save that was cut short", name.c_str());
+        }
+        return true;
+    });
 }
 
 void saveDrawing(ColourAndFreeDrawingScene* scene) {

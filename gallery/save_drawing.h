@@ -37,3 +37,8 @@ std::string savedDrawingPath(int number);
 // from one listing of the writable directory. Only names as "%d.png" writes
 // them count (no sign, no leading zero); a folder of such a name does not.
 std::vector<int> savedDrawingNumbers(int upTo);
+// Removes what saves cut short (the app killed in the middle of a write) left
+// under their temporary names ("n.png.tmp" and six characters): nothing reads
+// them, and they would stay for ever. Done on the background writer after
+// every write asked for before, so no write of this run is touched.
+void removeInterruptedSaves();

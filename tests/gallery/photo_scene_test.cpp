@@ -125,6 +125,23 @@ TEST_F(PhotoSceneTest, OnePagePerSavedDrawingInNumberOrder) {
     }
 }
 
+// What saves cut short by a kill left under temporary names goes when the
+// gallery opens; nothing else in the folder is touched.
+TEST_F(PhotoSceneTest, OpeningRemovesWhatInterruptedSavesLeft) {
+    store({1}, 3);
+    const std::vector<std::string> leftovers = {"2.png.tmpAbC123", "3.png.tmp9xYz_0"};
+    const std::vector<std::string> kept = {"1.png", "01.png.tmpAbC123", "notes.png.tmpAbC123", "2.png.tmpAbC12",
+                                           "2.png.tmp"};
+    for (const auto& name : leftovers) storeBytes(name, "half a picture");
+    for (const auto& name : kept)
+        if (name != "1.png") storeBytes(name, "kept");
+    ASSERT_TRUE(open());
+    BackgroundWriter::getInstance()->waitForIdle();
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(storedNames(), expected);
+}
+
 TEST_F(PhotoSceneTest, PageButtonsStopAtEitherEnd) {
     store({1, 2, 3}, 3);
     PhotoScene* g = open();

@@ -8,7 +8,8 @@
 // the rounds kill it at a random moment; the other half aim at the writes:
 // they kill it within 0.6 ms of the first to third new file
 // showing in the folder (a writer that wrote straight under the final name
-// would be caught there at once).
+// would be caught there at once). What a cut write leaves under its
+// temporary name goes with the gallery's clean-up, and nothing else does.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -269,6 +270,22 @@ TEST_F(SaveKill, AKillAtAnyMomentLeavesOnlyWholeFiles) {
             }
         }
         EXPECT_GE(counterStored, highest) << "a number is taken before its file is written";
+        if (temporaries) {
+            // The next visit to the gallery clears them away, and only them.
+            FileUtils::getInstance()->setWritablePath(folder.string());
+            removeInterruptedSaves();
+            BackgroundWriter::getInstance()->waitForIdle();
+            int left = 0, drawingsAfter = 0;
+            for (const auto& e : fs::directory_iterator(folder)) {
+                const std::string name = e.path().filename().string();
+                drawingsAfter += drawingNumber(name) > 0;
+                // (a settings file cut short, a few hundred bytes, is the settings' own affair)
+                if (const size_t at = name.find(".tmp"); at != std::string::npos && drawingNumber(name.substr(0, at)))
+                    ++left;
+            }
+            EXPECT_EQ(left, 0) << "a drawing's temporary file left after the clean-up";
+            EXPECT_EQ(drawingsAfter, drawings);
+        }
         roundsWithDrawings += drawings > 0;
         roundsCutMidWrite += temporaries;
         fs::remove_all(folder);
