@@ -587,10 +587,17 @@ void ColourAndFreeDrawingScene::redo() {
 
 void ColourAndFreeDrawingScene::clearDrawing() {
     // The clipping nodes, the paper colour and the eraser registry stay.
-    for (const auto& stroke : strokes) stroke->removeFromParent();
-    for (const auto& undone : undoneStrokes) undone->removeFromParent();
+    for (const auto& stroke : strokes) removeForGood(stroke.get());
+    for (const auto& undone : undoneStrokes) removeForGood(undone.get());
     strokes.clear();
     undoneStrokes.clear();
+}
+
+void ColourAndFreeDrawingScene::removeForGood(eng::DrawNode* stroke) {
+    stroke->removeFromParent();
+    // An eraser stroke stays registered (and is redrawn at a new paper
+    // colour) but is never shown again: it keeps its segments, no picture.
+    stroke->releaseRaster();
 }
 
 // --- strokes ---
@@ -660,7 +667,7 @@ eng::DrawNode* ColourAndFreeDrawingScene::createClipper(eng::Sprite* sprite) {
 }
 
 void ColourAndFreeDrawingScene::discardUndone() {
-    for (const auto& undone : undoneStrokes) undone->removeFromParent();
+    for (const auto& undone : undoneStrokes) removeForGood(undone.get());
     undoneStrokes.clear();
 }
 

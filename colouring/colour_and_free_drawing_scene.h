@@ -106,6 +106,8 @@ private:
     eng::ClippingNode* clipperFor(eng::Sprite* sprite, float alphaThreshold);
     // Removes the undone strokes for good: a new stroke or sticker makes them unrecoverable.
     void discardUndone();
+    // Takes a stroke off the paper for good (clear, or undone and overtaken).
+    void removeForGood(eng::DrawNode* stroke);
     eng::Vec2 canvasCentre() const;
     // The tool windows.
     void openToolWindow(const std::string& tool);

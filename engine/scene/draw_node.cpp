@@ -46,7 +46,9 @@ void DrawNode::drawSegment(Vec2 a, Vec2 b, float radius, const Color4F& color) {
 
 void DrawNode::clear() {
     layer_.clear();
-    rasterReleased_ = false;
+    // A raster let go stays so: what is drawn next is only kept as segments
+    // until the node is drawn (a cache that keeps its picture, or a node
+    // that is never shown again, makes none).
     segments_.clear();
     bounds_ = Rect();
     ++revision_;

@@ -21,7 +21,8 @@ public:
     // Thick line from a to b (node space) with semicircular caps of `radius`.
     void drawSegment(Vec2 a, Vec2 b, float radius, const Color4F& color);
     void drawDot(Vec2 p, float radius, const Color4F& color) { drawSegment(p, p, radius, color); }
-    // Forgets every segment.
+    // Forgets every segment. A raster that was let go (releaseRaster) is not
+    // made again for the segments drawn after; the next draw makes it.
     void clear();
     // Width of hairlines drawn by line primitives; kept for callers that set it.
     void setLineWidth(float w) { lineWidth_ = w; }

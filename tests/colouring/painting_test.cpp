@@ -397,6 +397,35 @@ TEST_F(ColourSceneTest, ANewPaperColourRecoloursEveryEraserStrokeHiddenOnesStayH
     EXPECT_EQ(pixelAt(f, p1.x, p1.y), (Color4B{213, 255, 171, 255}));
 }
 
+// Cleared eraser strokes stay registered but are gone for good: a new paper
+// colour must not make their pictures again (the memory of everything ever
+// erased and cleared), while the shown ones still follow the paper.
+TEST_F(ColourSceneTest, ANewPaperColourMakesNoPictureOfClearedEraserStrokes) {
+    ColourAndFreeDrawingScene* s = run("ColourScene", kLesson);
+    ASSERT_TRUE(s);
+    tick();
+    s->trail->setVisible(false);
+    s->currentTool = s->eraserTool;
+    const Vec2 p1 = pointInRegion(0), p2 = pointInRegion(1);
+    for (int i = 0; i < 3; ++i) stroke(p1 + Vec2(0, float(i)), p1 + Vec2(40, float(i)));
+    tick();  // kept in the region's picture: the strokes let their rasters go
+    tap(centreOf(s->rootNode->getChildByName("shade")->getChildByName("delete")));
+    stroke(p2, p2 + Vec2(30, 0));
+    tick();
+    ASSERT_EQ(s->eraserStrokes.size(), 4u);
+
+    s->paperColourNumber = 3;  // (255, 226, 171)
+    s->changePaperColour();
+    tick();
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(s->eraserStrokes[k]->getParent(), nullptr) << "cleared";
+        EXPECT_EQ(s->eraserStrokes[k]->getRasterBytes(), 0u);
+    }
+    EXPECT_EQ(pixelAt(renderFrame("cleared-eraser-paper"), p2.x + 15, p2.y), (Color4B{255, 226, 171, 255}))
+        << "the shown eraser stroke is the new paper";
+}
+
 // --- the drawing sound ---
 
 TEST_F(ColourSceneTest, TheDrawingSoundPausesAtTheFirstOrSecondTickAfterTheLastMove) {

@@ -158,8 +158,18 @@ TEST_F(ClipCache, KeptStrokesLetTheirRasterGoAndRedrawTheSame) {
     const Image after = render();
     EXPECT_EQ(after.pixels, before.pixels);
     EXPECT_FALSE(a->hasRaster());
+    // Cleared and drawn again (an eraser stroke in a new paper colour), a
+    // kept stroke still holds no raster: the next frame's picture is made
+    // from its segments, the same as a stroke drawn fresh.
+    a->clear();
+    a->drawSegment({330, 310}, {470, 310}, 12, {0, 0.5f, 0, 1});
+    EXPECT_FALSE(a->hasRaster());
+    EXPECT_EQ(a->getRasterBytes(), 0u);
+    render();
+    EXPECT_FALSE(a->hasRaster()) << "kept again in the picture, let go again";
+    EXPECT_TRUE(matchesLive());
     // Drawn elsewhere, a let-go raster comes back by itself.
-    EXPECT_EQ(a->getLayer().alphaAt({400, 300}), 255);
+    EXPECT_EQ(a->getLayer().alphaAt({400, 310}), 255);
 }
 
 TEST_F(ClipCache, MasksCoverOnlyWhatCanShow) {
