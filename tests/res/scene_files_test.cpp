@@ -17,7 +17,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"
-#include "engine/studio/timeline.h"
+#include "engine/studio/timeline_reader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "tests/support/engine_fixture.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/studio/scene_file.h"
-#include "engine/studio/timeline.h"
+#include "engine/studio/timeline_reader.h"
 #include "tests/engine/input/furniture_fixture.h"
 
 using namespace eng;

@@ -9,7 +9,7 @@
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/scene/director.h"
 #include "lessons/drawing_layer.h"
-#include "tests/lessons/tracing/lesson_fixture.h"
+#include "tests/lessons/lesson_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace lessontest {

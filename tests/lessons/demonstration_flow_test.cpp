@@ -8,7 +8,7 @@
 
 #include "engine/actions/actions.h"
 #include "engine/scene/clipping_node.h"
-#include "tests/lessons/demonstration/demo_fixture.h"
+#include "tests/lessons/demo_fixture.h"
 
 using namespace demotest;
 using eng::Node;

@@ -11,7 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
-#include "tests/lessons/demonstration/demo_fixture.h"
+#include "tests/lessons/demo_fixture.h"
 
 using namespace demotest;
 using eng::Color4B;

@@ -8,7 +8,7 @@
 #include "engine/audio/headless_audio.h"
 #include "engine/scene/director.h"
 #include "lessons/iearn_drawing_scene.h"
-#include "tests/lessons/tracing/lesson_fixture.h"
+#include "tests/lessons/lesson_fixture.h"
 
 namespace lessontest {
 namespace {

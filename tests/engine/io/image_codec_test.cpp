@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/io/image_codec.h"
-#include "render_test_util.h"
+#include "tests/engine/render/render_test_util.h"
 #include "tests/support/log_guard.h"
 #include "tests/support/png_builder.h"
 
