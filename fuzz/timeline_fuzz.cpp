@@ -12,7 +12,7 @@
 #include "engine/scene/draw_context.h"
 #include "engine/scene/node.h"
 #include "engine/scene/sprite.h"
-#include "engine/studio/timeline.h"
+#include "engine/studio/timeline_reader.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,6 +12,7 @@
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"
+#include "engine/studio/timeline_reader.h"
 #include "shell/hello_world.h"
 #include "shell/scene_flow.h"
 

@@ -3,6 +3,8 @@
 // second and frame events (format in docs/scene-files.md). A timeline is an
 // action: run it on the root of the tree it animates, then choose what to play.
 //
+// loadTimeline (timeline_reader.h) reads one from a file:
+//
 //   auto t = eng::loadTimeline("Loading/Box.csb");
 //   box->runAction(t);
 //   t->setFrameEventCallFunc([](const eng::FrameEvent& e) { ... });
@@ -101,10 +103,5 @@ private:
     long long framesShown_ = 0;  // frames shown since play began
     uint64_t generation_ = 0;    // bumped when a call changes what plays
 };
-
-// The "timeline" section of a studio file; null (and a log line) when the
-// file is missing, not JSON or has no timeline object.
-RefPtr<ActionTimeline> loadTimeline(const std::string& path);
-RefPtr<ActionTimeline> loadTimelineFromString(const std::string& json, const std::string& sourceName);
 
 }  // namespace eng
