@@ -9,6 +9,7 @@ PACKAGES=(
   libdeflate-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless  # jni.h, libjvm and javac: the bridge and its test on a real VM
   libpng-dev  # the codec benchmarks' peer (bench/ only)
+  python3  # scripts/check-headers.py, the header step of ./test
 )
 #   --content   the content tools, only needed to regenerate res/
 #   --web       the web build: emscripten, and dpkg-dev to unpack the library
