@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/sdl_audio.h"
@@ -53,6 +54,20 @@ bool DesktopHost::open(const DesktopSettings& settings) {
         return false;
     }
     sdlStarted_ = true;
+    // When no display answers (DISPLAY names no server), SDL falls back to a
+    // driver that shows nothing: the game would run unseen at full speed for
+    // ever. Only a driver asked for through SDL_VIDEODRIVER may be one of those.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && !(asked && *asked) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        const char* display = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        eng::logError("host",
+                      "no display could be opened (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\"), so no window can show; "
+                      "without one run: drawing-school --headless --script FILE --out DIR",
+                      display ? display : "", wayland ? wayland : "");
+        return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.windowWidth,
                                settings.windowHeight, SDL_WINDOW_RESIZABLE);

@@ -227,17 +227,25 @@ TEST_F(Headless, WithoutADisplayTheWindowRunStopsAtOnceButHelpStillAnswers) {
         int status;
         const char* said;
         bool onStdout;
+        const char* display = nullptr;  // DISPLAY for this run, when set
     } cases[] = {
         {{}, 1, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", false},
         {{"--data-dir", (dir / "data").string()}, 1, "no display", false},
         {{"--help"}, 0, "usage:", true},
         {{"--bogus"}, 2, "usage:", false},
+        // A display that no server answers: SDL would fall back to a driver
+        // that shows nothing.
+        {{"--data-dir", (dir / "data").string()}, 1, "no display could be opened (DISPLAY=\":12345\"", false,
+         ":12345"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.front());
+        SCOPED_TRACE(c.display ? std::string("DISPLAY=") + c.display
+                               : c.args.empty() ? std::string("no arguments") : c.args.front());
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), (fs::path(DS_BINARY_DIR) / "drawing-school").string());
-        RunResult r = testsupport::runProgram(args, dir, &env, 20);
+        std::vector<std::string> caseEnv = env;
+        if (c.display) caseEnv.push_back(std::string("DISPLAY=") + c.display);
+        RunResult r = testsupport::runProgram(args, dir, &caseEnv, 20);
         EXPECT_FALSE(r.timedOut) << "still running after 20 s";
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE((c.onStdout ? r.out : r.err).find(c.said), std::string::npos) << r.out << r.err;
