@@ -199,12 +199,19 @@ private:
 }  // namespace
 
 int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostream& err) {
+    // A file, or a pipe (`--script <(...)`, /dev/stdin); not a folder, nor a
+    // device that never ends.
+    std::error_code ec;
+    const std::filesystem::file_status kind = std::filesystem::status(settings.scriptPath, ec);
+    if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) && !std::filesystem::is_fifo(kind)) {
+        err << "drawing-school: cannot read the script " << settings.scriptPath << ": "
+            << (std::filesystem::is_directory(kind) ? "it is a folder" : "it is not a file") << "\n";
+        return 2;
+    }
     std::ifstream in(settings.scriptPath, std::ios::binary);
     std::stringstream text;
-    std::error_code ec;
     // Copying an empty file counts as a failure; the parser says it is empty.
-    if (!std::filesystem::is_regular_file(settings.scriptPath, ec) || !in ||
-        (in.peek() != std::ifstream::traits_type::eof() && !(text << in.rdbuf()))) {
+    if (!in || (in.peek() != std::ifstream::traits_type::eof() && !(text << in.rdbuf()))) {
         err << "drawing-school: cannot read the script " << settings.scriptPath << "\n";
         return 2;
     }

@@ -1,11 +1,16 @@
 // Runs the real drawing-school program headless, as a user would.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/io/image_codec.h"
 #include "tests/support/program_run.h"
@@ -162,6 +167,45 @@ TEST_F(Headless, BadCommandLinesPrintUsageAndExit2) {
     RunResult missing = run({"--headless", "--script", (dir / "no-such-script").string(), "--out", (dir / "o").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the script"), std::string::npos) << missing.err;
+}
+
+// A script may come through a pipe (`--script <(...)`, /dev/stdin); a folder
+// or a device is refused as what it is.
+TEST_F(Headless, AScriptMayComeThroughAPipeButNotFromAFolderOrADevice) {
+    const fs::path pipePath = dir / "script-pipe";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    // The writer waits (20 s at most) for the program to open the pipe.
+    std::thread writer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int fd = -1;
+        while ((fd = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fd < 0) return;
+        const std::string script = "wait 0.1\nshot piped.png\n";
+        fcntl(fd, F_SETFL, 0);
+        if (write(fd, script.data(), script.size()) != ssize_t(script.size())) ADD_FAILURE() << "cannot write the pipe";
+        close(fd);
+    });
+    RunResult r = run({"--headless", "--script", pipePath.string(), "--out", (dir / "o").string(), "--data-dir",
+                       (dir / "data").string()});
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "o" / "piped.png"));
+
+    struct Case {
+        std::string script;
+        const char* said;
+    } cases[] = {
+        {dir.string(), ": it is a folder"},
+        {"/dev/zero", ": it is not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult refused = run({"--headless", "--script", c.script, "--out", (dir / "o2").string()});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("cannot read the script " + c.script + c.said), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(dir / "o2")) << "nothing ran";
+    }
 }
 
 // Folders the run cannot write into are refused before anything runs, with
