@@ -197,8 +197,11 @@ TEST_F(ColourSceneTest, ALessonWithoutPicturesStillBuilds) {
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->regionSprites.empty());
         EXPECT_EQ(s->canvas->getChildrenCount(), 0u);
-        if (c.logged) EXPECT_TRUE(logs.any(c.logged)) << logs.dump();
-        else EXPECT_TRUE(logs.errors().empty()) << logs.dump();
+        if (c.logged) {
+            EXPECT_TRUE(logs.any(c.logged)) << logs.dump();
+        } else {
+            EXPECT_TRUE(logs.errors().empty()) << logs.dump();
+        }
         Director::reset();
         AudioEngine::reset();
     }

@@ -45,8 +45,11 @@ TEST(SceneOpeners, CheckTheirArgumentsAsTheScenesAskForThem) {
         ASSERT_TRUE(o->check && o->open);
         EXPECT_EQ(o->usage.rfind(o->command, 0), 0u) << "the usage starts with the command";
         const std::string why = o->check(c.args);
-        if (c.refusal) EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
-        else EXPECT_EQ(why, "");
+        if (c.refusal) {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(why, "");
+        }
     }
 }
 

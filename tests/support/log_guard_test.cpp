@@ -81,7 +81,9 @@ TEST(LogGuard, FailsExactlyTheTestsThatBreakItsRule) {
         EXPECT_EQ(run.status, c.passes ? 0 : 1) << run.out;
         EXPECT_NE(run.out.find(c.passes ? "[  PASSED  ] 1 test" : "[  FAILED  ] 1 test"), std::string::npos)
             << run.out;
-        if (c.says) EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        if (c.says) {
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        }
     }
 }
 

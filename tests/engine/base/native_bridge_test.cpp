@@ -75,7 +75,9 @@ TEST(NativeSignature, OnlyStringParametersAndAVoidOrStringReturn) {
         SCOPED_TRACE(c.signature);
         bool returnsString = false;
         EXPECT_EQ(eng::nativeSignatureArity(c.signature, &returnsString), c.arity);
-        if (c.arity >= 0) EXPECT_EQ(returnsString, c.returnsString);
+        if (c.arity >= 0) {
+            EXPECT_EQ(returnsString, c.returnsString);
+        }
     }
 }
 

@@ -33,8 +33,12 @@ TEST(NumberText, BothReadersAgreeOnEveryForm) {
         const bool libc = parseDoubleWithStrtod(c.text, b);
         EXPECT_EQ(std, c.ok);
         EXPECT_EQ(libc, c.ok);
-        if (c.ok && !std::isnan(a)) EXPECT_EQ(a, b);
-        if (!c.ok) EXPECT_EQ(b, -7) << "a refused text leaves the value alone";
+        if (c.ok && !std::isnan(a)) {
+            EXPECT_EQ(a, b);
+        }
+        if (!c.ok) {
+            EXPECT_EQ(b, -7) << "a refused text leaves the value alone";
+        }
     }
 }
 

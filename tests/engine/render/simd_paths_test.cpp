@@ -179,7 +179,9 @@ TEST(SimdPathChoice, TheLastEntryTheProcessorRunsIsUsed) {
 #endif
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(rd::useRowRoutines(table[i].name), table[i].runsHere()) << table[i].name;
-        if (table[i].runsHere()) EXPECT_STREQ(rd::rowRoutines().name, table[i].name);
+        if (table[i].runsHere()) {
+            EXPECT_STREQ(rd::rowRoutines().name, table[i].name);
+        }
     }
     const char* before = rd::rowRoutines().name;
     EXPECT_FALSE(rd::useRowRoutines("no such routines"));

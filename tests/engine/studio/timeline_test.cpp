@@ -235,7 +235,9 @@ TEST_F(TimelineTest, BadTimelinesAreReportedAndSurvived) {
             EXPECT_TRUE(std::isfinite(box->getPositionX()) && std::isfinite(box->getPositionY())) << c.what;
         }
         EXPECT_GE(logs.count({c.expectInLog}), 1u) << c.what << "\n" << logs.dump();
-        if (c.content) EXPECT_GE(logs.count({c.expectInLog, file}), 1u) << c.what << ": the line names the file\n" << logs.dump();
+        if (c.content) {
+            EXPECT_GE(logs.count({c.expectInLog, file}), 1u) << c.what << ": the line names the file\n" << logs.dump();
+        }
     }
 }
 

@@ -214,7 +214,9 @@ TEST_F(MenuTest, EachButtonDoesItsJobAndOnlyTheSceneButtonsClick) {
         hostCalls.clear();
         tapNode(button(c.name));
         EXPECT_EQ(clicks() - before, c.clicks ? 1u : 0u);
-        if (c.clicks) EXPECT_EQ(audio()->effects().back().volume, 1.0f);
+        if (c.clicks) {
+            EXPECT_EQ(audio()->effects().back().volume, 1.0f);
+        }
         EXPECT_EQ(hostCalls, c.hostCalls);
         tick();
         const std::string leads = c.leadsTo;
