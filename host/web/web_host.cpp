@@ -21,6 +21,7 @@ int ds_web_attach();
 void ds_web_present(const uint8_t* pixels, int width, int height);
 void ds_web_language(char* buffer, int size);
 void ds_web_open_url(const char* url);
+void ds_audio_set_suspended(int suspended);
 }
 
 namespace host {
@@ -90,6 +91,9 @@ void WebHost::enterBackground() {
     if (background_ || !app_) return;
     background_ = true;
     if (auto t = touch_.cancel()) eng::Director::getInstance()->getEventDispatcher()->dispatchTouch(t->phase, t->design, 0);
+    // As a phone's host does: no sound from a page nobody sees. The game
+    // itself pauses nothing on these calls.
+    ds_audio_set_suspended(1);
     app_->applicationDidEnterBackground();
 }
 
@@ -97,6 +101,7 @@ void WebHost::enterForeground() {
     if (!background_ || !app_) return;
     background_ = false;
     lastMs_ = -1;  // the time away is not game time
+    ds_audio_set_suspended(0);
     app_->applicationWillEnterForeground();
 }
 

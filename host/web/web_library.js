@@ -113,7 +113,9 @@ mergeInto(LibraryManager.library, {
         if (!C) return null;
         dsAudio.context = new C();
         // Browsers start sound only after the user's first gesture.
-        var wake = function() { if (dsAudio.context.state !== 'running') dsAudio.context.resume(); };
+        var wake = function() {
+          if (dsAudio.context.state !== 'running' && document.visibilityState !== 'hidden') dsAudio.context.resume();
+        };
         ['pointerdown', 'keydown', 'touchend'].forEach(function(t) { window.addEventListener(t, wake, true); });
       }
       return dsAudio.context;
@@ -231,6 +233,19 @@ mergeInto(LibraryManager.library, {
       }
       return v;
     },
+  },
+
+  // The page hidden (the app in the background): the whole sound stops where
+  // it is, and goes on from there when the page is shown again. Suspending
+  // the context keeps each voice's own state (an effect the game paused stays
+  // paused), and its clock, which the voices' positions follow, stands still.
+  ds_audio_set_suspended__deps: ['$dsAudio'],
+  ds_audio_set_suspended: function(suspended) {
+    var ctx = dsAudio.context;
+    if (!ctx || ctx.state === 'closed') return;
+    (suspended ? ctx.suspend() : ctx.resume()).catch(function(e) {
+      err('audio: cannot ' + (suspended ? 'suspend' : 'resume') + ' the sound: ' + e);
+    });
   },
 
   ds_audio_play_music__deps: ['$dsAudio'],

@@ -244,3 +244,96 @@ export async function screenPixels(page) {
     },
   };
 }
+
+// The page hidden or shown, as the browser tells it when the tab goes to the
+// back or comes to the front (a headless browser never hides its pages).
+export function setPageHidden(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// ---- what the page's Web Audio really does ----
+//
+// Installed into a browser context before any page script runs: every audio
+// context's output also feeds an analyser (the signal a listener would hear),
+// and every buffer source that starts is recorded with what it plays and how:
+// its sound file (from the page's audio log, which the host fills at each
+// start), loop flag, playback rate, start offset, the gain it plays through,
+// and whether it was stopped or ran to its end. Nothing of the host is
+// replaced: the real nodes play.
+export function listenToAudio(context) {
+  return context.addInitScript(() => {
+    const sources = [];
+    const contexts = [];
+    const realDestination = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'destination').get;
+    Object.defineProperty(BaseAudioContext.prototype, 'destination', {
+      configurable: true,
+      get() {
+        if (!this.__out) {
+          const speakers = realDestination.call(this);
+          this.__out = new GainNode(this);
+          this.__ear = new AnalyserNode(this, { fftSize: 4096 });
+          this.__out.connect(this.__ear);
+          this.__out.connect(speakers);
+          contexts.push(this);
+        }
+        return this.__out;
+      },
+    });
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function(target, ...rest) {
+      if (this instanceof AudioBufferSourceNode) this.__to = target;
+      return connect.call(this, target, ...rest);
+    };
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function(when = 0, offset = 0, ...rest) {
+      const log = window.game && window.game.audioLog;
+      const record = { node: this, logIndex: log ? log.length : -1, startedAt: this.context.currentTime, offset,
+                       loop: this.loop, rate: this.playbackRate.value, duration: this.buffer ? this.buffer.duration : 0,
+                       stopped: false, ended: false, endedAt: null };
+      this.addEventListener('ended', () => { record.ended = true; record.endedAt = this.context.currentTime; });
+      sources.push(record);
+      return start.call(this, when, offset, ...rest);
+    };
+    const stop = AudioBufferSourceNode.prototype.stop;
+    AudioBufferSourceNode.prototype.stop = function(...args) {
+      const r = sources.find((s) => s.node === this);
+      if (r) r.stopped = true;
+      return stop.call(this, ...args);
+    };
+    window.__audio = {
+      context: () => contexts[contexts.length - 1] || null,
+      // Every source started so far, in order (index = its start).
+      sources: () => sources.map((s, index) => {
+        const log = window.game && window.game.audioLog;
+        const entry = log && log[s.logIndex];
+        return { index, path: entry ? entry.path : null, startedAt: s.startedAt, offset: s.offset, loop: s.loop,
+                 rate: s.rate, duration: s.duration, stopped: s.stopped, ended: s.ended, endedAt: s.endedAt,
+                 gain: s.node.__to && s.node.__to.gain ? s.node.__to.gain.value : null };
+      }),
+      // The loudest sample the speakers get within the next `ms` milliseconds.
+      peak: (ms) => new Promise((resolve) => {
+        const ctx = contexts[contexts.length - 1];
+        if (!ctx) { resolve(0); return; }
+        const buffer = new Float32Array(ctx.__ear.fftSize);
+        let loudest = 0;
+        const look = () => {
+          ctx.__ear.getFloatTimeDomainData(buffer);
+          for (const v of buffer) loudest = Math.max(loudest, Math.abs(v));
+        };
+        const timer = setInterval(look, 40);
+        setTimeout(() => { clearInterval(timer); look(); resolve(loudest); }, ms);
+      }),
+    };
+  });
+}
+
+// { state, time } of the page's audio context; sources as listenToAudio records them.
+export const audioContextState = (page) =>
+  page.evaluate(() => { const c = window.__audio.context(); return c ? { state: c.state, time: c.currentTime } : null; });
+export const audioSources = (page) => page.evaluate(() => window.__audio.sources());
+// The loudest sample heard over the next `ms` milliseconds (0: silence).
+export const loudestWithin = (page, ms) => page.evaluate((t) => window.__audio.peak(t), ms);

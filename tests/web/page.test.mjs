@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, openPage, serve } from './harness.mjs';
+import { launchBrowser, openPage, serve, setPageHidden } from './harness.mjs';
 
 let browser, server;
 before(async () => {
@@ -75,10 +75,7 @@ test('a hidden page stops the loop and a shown one starts it again, on the same 
   await startGame(page);
   await page.waitForFunction(() => JSON.parse(window.game.UTF8ToString(window.game._ds_web_frame_report())).frames.length > 10);
   const before = await scene(page);
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
+  const setHidden = (hidden) => setPageHidden(page, hidden);
   await setHidden(true);
   const stopped = await frameCount(page);
   await page.waitForTimeout(300);  // some 18 animation frames
