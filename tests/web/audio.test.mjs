@@ -3,12 +3,14 @@
 // buffer sources do (listenToAudio in harness.mjs). The splash's voices are
 // heard; the menu's music loops; the menu's sound button silences music and
 // effects while the music goes on; a hidden page stops the sound where it is
-// and a shown one goes on from there.
+// and a shown one goes on from there. The buttons are pressed with the mouse
+// on a window of another shape than the game's, at two screen pixels per
+// CSS pixel (exact fit stretches the game; the clicks must still land).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import {
-  Finger, audioContextState, audioSources, launchBrowser, listenToAudio, loudestWithin, serve, setPageHidden,
+  Mouse, audioContextState, audioSources, launchBrowser, listenToAudio, loudestWithin, serve, setPageHidden,
   waitForScene,
 } from './harness.mjs';
 
@@ -31,14 +33,14 @@ const SETTLE_MS = 150;
 const named = (sources, file) => sources.filter((s) => s.path && s.path.endsWith(file));
 
 test('effects, looping music, the sound button and a hidden page, as heard', async () => {
-  const context = await browser.newContext({ viewport: { width: 1136, height: 640 }, hasTouch: true });
+  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 });
   await listenToAudio(context);
   const page = await context.newPage();
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
   try {
     await page.goto(server.url + '?autostart&audio-log');
-    const finger = await Finger.on(page);
+    const mouse = await Mouse.on(page);
 
     // The splash: its jingle and the two voices, from the packed assets, heard.
     await waitForScene(page, 'LoadingLayer');
@@ -64,7 +66,7 @@ test('effects, looping music, the sound button and a hidden page, as heard', asy
 
     // Sound off: the music plays on at volume 0, and nothing is heard.
     await page.waitForTimeout(300);
-    await finger.tapNode('music');
+    await mouse.tapNode('music');
     await page.waitForFunction((i) => window.__audio.sources()[i].gain === 0, music.index, { timeout: 3000 })
       .catch(() => assert.fail('the sound button did not set the music volume to 0'));
     await page.waitForTimeout(SETTLE_MS);
@@ -74,7 +76,7 @@ test('effects, looping music, the sound button and a hidden page, as heard', asy
     assert.equal(named(now, 'sounds/bg.mp3').length, 1, 'and is not started again');
 
     // Sound on: the same music is heard again.
-    await finger.tapNode('music');
+    await mouse.tapNode('music');
     await page.waitForFunction((i) => window.__audio.sources()[i].gain === 1, music.index, { timeout: 3000 })
       .catch(() => assert.fail('the sound button did not set the music volume back to 1'));
     await page.waitForTimeout(SETTLE_MS);
@@ -106,12 +108,12 @@ test('effects, looping music, the sound button and a hidden page, as heard', asy
     assert.ok((await loudestWithin(page, 500)) > AUDIBLE, 'the music is heard after its first round');
 
     // Sound off, then a button: its click plays at volume 0, unheard.
-    await finger.tapNode('music');
+    await mouse.tapNode('music');
     await page.waitForFunction((i) => window.__audio.sources()[i].gain === 0, music.index, { timeout: 3000 });
     await page.waitForTimeout(SETTLE_MS);
     const clicksBefore = named(await audioSources(page), 'sounds/btn.mp3').length;
     const listening = loudestWithin(page, 600);
-    await finger.tapNode('iearnDrawing');
+    await mouse.tapNode('iearnDrawing');
     assert.equal(await listening, 0, 'the click of a button is silent with sound off');
     await waitForScene(page, 'SelectScene_1');
     now = await audioSources(page);

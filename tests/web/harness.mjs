@@ -134,17 +134,30 @@ export function save(name, bytes) {
   return p;
 }
 
+// Bytes from a page to the test as base64 (far quicker than a list of numbers).
+function definePageHelpers(page) {
+  return page.evaluate(() => {
+    window.toBase64 ||= (bytes) => {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+  });
+}
+
 // RGBA pixels of a PNG, decoded by the browser (no colour management for
 // these files: they carry no colour profile).
 export async function decodePng(page, bytes) {
-  return page.evaluate(async (b64) => {
+  await definePageHelpers(page);
+  const img = await page.evaluate(async (b64) => {
     const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
     const bmp = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
     const c = new OffscreenCanvas(bmp.width, bmp.height);
     const ctx = c.getContext('2d');
     ctx.drawImage(bmp, 0, 0);
-    return { width: bmp.width, height: bmp.height, data: Array.from(ctx.getImageData(0, 0, bmp.width, bmp.height).data) };
+    return { width: bmp.width, height: bmp.height, data: toBase64(ctx.getImageData(0, 0, bmp.width, bmp.height).data) };
   }, bytes.toString('base64'));
+  return { width: img.width, height: img.height, data: Buffer.from(img.data, 'base64') };
 }
 
 // Median and worst of a list of numbers.
@@ -222,6 +235,23 @@ export class Finger {
       await this.send('touchMove', from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
     }
     await this.send('touchEnd', to.x, to.y);
+  }
+}
+
+// The mouse's main button, at design points (the same moves as a Finger).
+export class Mouse {
+  constructor(page) { this.page = page; }
+  static async on(page) { return new Mouse(page); }
+  async tap(x, y) {
+    const p = await designToPage(this.page, x, y);
+    await this.page.mouse.move(p.x, p.y);
+    await this.page.mouse.down();
+    await this.page.waitForTimeout(60);
+    await this.page.mouse.up();
+  }
+  async tapNode(name) {
+    const c = await nodeCentre(this.page, name);
+    await this.tap(c.x, c.y);
   }
 }
 
@@ -337,3 +367,43 @@ export const audioContextState = (page) =>
 export const audioSources = (page) => page.evaluate(() => window.__audio.sources());
 // The loudest sample heard over the next `ms` milliseconds (0: silence).
 export const loudestWithin = (page, ms) => page.evaluate((t) => window.__audio.peak(t), ms);
+
+// The files kept in the page's IndexedDB for the writable folder, read
+// straight from IndexedDB (IDBFS keeps one record per path in the store
+// FILE_DATA of a database named after the folder): { path: byteLength },
+// folders left out.
+export function storedFiles(page, folder = '/data') {
+  return readStore(page, folder, false);
+}
+
+// A file's bytes as kept in IndexedDB (see storedFiles); null when it is not there.
+export async function storedFile(page, filePath, folder = '/data') {
+  const files = await readStore(page, folder, true);
+  return filePath in files ? Buffer.from(files[filePath], 'base64') : null;
+}
+
+// { path: the bytes in base64, or their count unless withBytes }.
+async function readStore(page, folder, withBytes) {
+  await definePageHelpers(page);
+  return page.evaluate(async ([name, withBytes]) => {
+    const done = (r) => new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(new Error(`IndexedDB ${name}: ${r.error}`));
+    });
+    const db = await done(indexedDB.open(name));
+    try {
+      if (!db.objectStoreNames.contains('FILE_DATA')) return {};
+      const store = db.transaction('FILE_DATA').objectStore('FILE_DATA');
+      const [keys, values] = await Promise.all([done(store.getAllKeys()), done(store.getAll())]);
+      const files = {};
+      keys.forEach((k, i) => {
+        const contents = values[i].contents;
+        // IDBFS keeps the bytes as an Int8Array.
+        if (contents) files[k] = withBytes ? toBase64(new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength)) : contents.length;
+      });
+      return files;
+    } finally {
+      db.close();
+    }
+  }, [folder, withBytes]);
+}
