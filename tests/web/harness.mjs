@@ -323,7 +323,7 @@ export function listenToAudio(context) {
       const log = window.game && window.game.audioLog;
       const record = { node: this, logIndex: log ? log.length : -1, startedAt: this.context.currentTime, offset,
                        loop: this.loop, rate: this.playbackRate.value, duration: this.buffer ? this.buffer.duration : 0,
-                       stopped: false, ended: false, endedAt: null };
+                       stopped: false, stoppedAt: null, ended: false, endedAt: null };
       this.addEventListener('ended', () => { record.ended = true; record.endedAt = this.context.currentTime; });
       sources.push(record);
       return start.call(this, when, offset, ...rest);
@@ -331,7 +331,7 @@ export function listenToAudio(context) {
     const stop = AudioBufferSourceNode.prototype.stop;
     AudioBufferSourceNode.prototype.stop = function(...args) {
       const r = sources.find((s) => s.node === this);
-      if (r) r.stopped = true;
+      if (r && !r.stopped) { r.stopped = true; r.stoppedAt = this.context.currentTime; }
       return stop.call(this, ...args);
     };
     window.__audio = {
@@ -341,7 +341,7 @@ export function listenToAudio(context) {
         const log = window.game && window.game.audioLog;
         const entry = log && log[s.logIndex];
         return { index, path: entry ? entry.path : null, startedAt: s.startedAt, offset: s.offset, loop: s.loop,
-                 rate: s.rate, duration: s.duration, stopped: s.stopped, ended: s.ended, endedAt: s.endedAt,
+                 rate: s.rate, duration: s.duration, stopped: s.stopped, stoppedAt: s.stoppedAt, ended: s.ended, endedAt: s.endedAt,
                  gain: s.node.__to && s.node.__to.gain ? s.node.__to.gain.value : null };
       }),
       // The loudest sample the speakers get within the next `ms` milliseconds.

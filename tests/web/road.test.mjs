@@ -1,7 +1,8 @@
 // The child's road through the live game in Chromium, by touch: the splash
 // plays (and is heard), the menu comes, the wheel and the lesson list lead to
 // a lesson, the lesson to colouring, a finger paints a stroke that the screen
-// shows, and "save" keeps the picture. The page is closed and opened again:
+// shows while the drawing sound pauses and resumes with the finger, and
+// "save" keeps the picture. The page is closed and opened again:
 // the menu's store and developer buttons open their pages in new tabs, the
 // gallery shows the drawing; deleted there, it is gone after the next
 // opening too. The frame times of the road are written to
@@ -12,7 +13,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  Finger, config, decodePng, launchBrowser, save, sceneOf, screenPixels, serve, storedFile, storedFiles, summary, waitForScene,
+  Finger, audioSources, config, decodePng, launchBrowser, listenToAudio, save, sceneOf, screenPixels, serve, storedFile,
+  storedFiles, summary, waitForScene,
 } from './harness.mjs';
 
 let browser, server;
@@ -58,6 +60,7 @@ test('splash, menu, wheel, lesson, colouring: a stroke painted by touch, saved, 
   const context = await browser.newContext({ viewport: { width: 1136, height: 640 }, hasTouch: true });
   // The pages the game opens in new tabs, answered here (the test has no network).
   await context.route(/^https:/, (route) => route.fulfill({ contentType: 'text/html', body: 'page' }));
+  await listenToAudio(context);
   const lines = [];
   const times = {};
   try {
@@ -102,6 +105,19 @@ test('splash, menu, wheel, lesson, colouring: a stroke painted by touch, saved, 
     for (const [x, y] of [[568, 340], [568, 250], [300, 120], [900, 500]]) {
       assert.ok(!differs(before.at(x, y), afterStroke.at(x, y)), `nothing changed away from the stroke, at (${x}, ${y})`);
     }
+
+    // The drawing sound: one looping voice, paused while the finger rests and
+    // resumed where it was when it moves (each resume a new source of the
+    // same sound, started at the point the last one reached).
+    const draws = (await audioSources(page)).filter((s) => s.path.endsWith('sounds/draw.mp3'));
+    assert.ok(draws.length >= 2 && draws.every((d) => d.loop), `the drawing sound loops: ${JSON.stringify(draws)}`);
+    assert.ok(draws.every((d) => d.stopped), 'and rests with the finger');
+    for (let i = 1; i < draws.length; ++i) {
+      const p = draws[i - 1], reached = (p.offset + (p.stoppedAt - p.startedAt) * p.rate) % p.duration;
+      assert.ok(Math.abs(draws[i].offset - reached) < 0.005,
+                `resumed at ${draws[i].offset.toFixed(3)} s, where it paused (${reached.toFixed(3)} s)`);
+    }
+    assert.ok(draws[draws.length - 1].offset > 0, 'a resume goes on, not from the start');
 
     // "save": the shutter, then the menu; the picture is in IndexedDB.
     await finger.tapNode('save');
