@@ -31,7 +31,7 @@ test('a scripted road paints the same frames in the browser as on the desktop', 
 
   const names = Object.keys(desktop.shots).sort();
   assert.deepEqual(Object.keys(web.shots).sort(), names, 'the same shots');
-  assert.equal(names.length, 4);
+  assert.equal(names.length, 6);
   const page = await browser.newPage();
   try {
     for (const name of names) {
