@@ -45,6 +45,9 @@ struct TextureCache::Impl {
         bool ok = false;
         Image image;
         std::string error;
+        // A read-ahead asked for during a frame waits for the frame's end
+        // (startReadAheads), so that on one core it does not share the frame.
+        bool held = false;
         bool readAhead() const { return completions.empty(); }
     };
 
@@ -80,10 +83,14 @@ struct TextureCache::Impl {
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            wake.wait(lock, [&] { return stopping || !queue.empty(); });
+            auto next = queue.end();
+            wake.wait(lock, [&] {
+                next = std::find_if(queue.begin(), queue.end(), [](const auto& j) { return !j->held; });
+                return stopping || next != queue.end();
+            });
             if (stopping) return;
-            std::shared_ptr<Job> job = queue.front();
-            queue.pop_front();
+            std::shared_ptr<Job> job = *next;
+            queue.erase(next);
             decoding = job;
             std::string path = job->fullPath;
             lock.unlock();
@@ -251,6 +258,10 @@ void TextureCache::addImageAsync(const std::string& filename, std::function<void
     if (auto job = impl_->inFlight(full)) {
         job->completions.push_back(std::move(completion));  // a read-ahead becomes a request
         if (job->requested.empty()) job->requested = filename;
+        if (job->held) {
+            job->held = false;
+            impl_->wake.notify_one();
+        }
         return;
     }
     auto job = std::make_shared<Impl::Job>();
@@ -272,8 +283,19 @@ void TextureCache::prefetch(const std::vector<std::string>& filenames) {
         if (delivered) continue;
         auto job = std::make_shared<Impl::Job>();
         job->fullPath = full;
+        job->held = true;
         impl_->enqueue(std::move(job));
     }
+}
+
+void TextureCache::startReadAheads() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    bool any = false;
+    for (auto& j : impl_->queue) {
+        any |= j->held;
+        j->held = false;
+    }
+    if (any) impl_->wake.notify_one();
 }
 
 #if !DS_THREADS
@@ -367,6 +389,7 @@ void TextureCache::removeAllTextures() {
 }
 
 void TextureCache::waitForBackgroundLoads() {
+    startReadAheads();
 #if !DS_THREADS
     impl_->decodeQueued(true);
 #endif
@@ -375,6 +398,7 @@ void TextureCache::waitForBackgroundLoads() {
 }
 
 bool TextureCache::waitForBackgroundLoads(std::chrono::microseconds limit) {
+    startReadAheads();
 #if !DS_THREADS
     impl_->decodeQueued(true);
 #endif

@@ -53,7 +53,14 @@ public:
     // for); a picture already cached or on its way is skipped, and one that
     // would not fit the budget is dropped once decoded. A picture asked for
     // before its read-ahead is done is decoded at once, as without it.
+    // The decoding starts once the frame is shown (startReadAheads), in the
+    // time the frame leaves idle.
     void prefetch(const std::vector<std::string>& filenames);
+    // Lets the worker start on the read-aheads asked for so far. The hosts
+    // call it when a frame is shown and its time is measured (started inside
+    // the frame, the worker would take the frame's core on a one-core
+    // machine); waiting for background loads starts them too.
+    void startReadAheads();
     Texture2D* getTextureForKey(const std::string& filename) const;
     void removeTextureForKey(const std::string& filename);
     // Drops the cache's reference to this texture (whatever key it is under);

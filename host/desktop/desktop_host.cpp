@@ -194,7 +194,10 @@ bool DesktopHost::step(float dtSeconds) {
     eng::Director* director = eng::Director::getInstance();
     if (!background_ && director->isAnimating()) {
         director->tick(dtSeconds);
-        if (present() && quitAfterFirstFrame_) {
+        const bool shown = present();
+        // Shown: the pictures read ahead get the time until the next frame.
+        eng::TextureCache::getInstance()->startReadAheads();
+        if (shown && quitAfterFirstFrame_) {
             const auto now = std::chrono::system_clock::now().time_since_epoch();
             std::printf("first frame shown at %lld\n",
                         (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());

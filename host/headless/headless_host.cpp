@@ -86,6 +86,7 @@ private:
         // some are on their way, a frame lasts its 1/60 s of wall time and
         // gives them the rest (on one core they would get nothing else).
         eng::TextureCache* cache = eng::TextureCache::getInstance();
+        cache->startReadAheads();  // the frame is measured: they may take the core now
         if (cache->hasBackgroundLoads()) {
             const auto period = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(kScriptFrameSeconds));
