@@ -127,6 +127,15 @@ void BM_SpriteAxisScaled(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteAxisScaled)->Unit(benchmark::kMicrosecond);
 
+// The same on the SSE2 path, for comparison.
+void BM_SpriteAxisScaledSse2(benchmark::State& state) {
+    const char* saved = raster::detail::rowRoutines().name;
+    raster::detail::useRowRoutines("sse2");
+    BM_SpriteAxisScaled(state);
+    raster::detail::useRowRoutines(saved);
+}
+BENCHMARK(BM_SpriteAxisScaledSse2)->Unit(benchmark::kMicrosecond);
+
 uint32_t lcg(uint32_t& s) {
     s = s * 1664525u + 1013904223u;
     return s >> 8;

@@ -469,7 +469,79 @@ DS_AVX2 void paintRow8(uint8_t* d, const uint8_t* s, int n, const Factors& f, co
     paintRow(d + 4 * i, s + 4 * i, n - i, f, kClip ? clip + i : nullptr);
 }
 
+// ---- the axis-aligned (scaled) picture path ----
+
+// The vertical pass, four texels (one 16-byte load of each row) at a time;
+// the SSE2 pass does the rest. Same products as there: exact in 16 bits.
+DS_AVX2 void blendRows4(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy) {
+    const __m256i w = _mm256_set1_epi16(short(wy));
+    int i = i0;
+    for (; i + 4 <= i1; i += 4) {
+        const __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * i)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bot + 4 * i)));
+        const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b, t), w));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(vt + 4 * (i - i0)), v);
+    }
+    if (i < i1) blendRowsSse2(vt + 4 * (i - i0), top, bot, i, i1, wy);
+}
+
+// Horizontal step of pixels k (low lane) and k + 4 (high lane): the two
+// blended texels at col[], weighted by the (128 - wx, wx) pairs in w, rounded
+// as the SSE2 code does: (a (128 - wx) + b wx + 8192) >> 14, one pixel's
+// (r, g, b, a) in 32-bit lanes.
+DS_AVX2_INLINE __m256i horizontal2(const int16_t* vt, const int32_t* col, int k, __m256i w) {
+    const __m256i v = pairLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vt + col[k])),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(vt + col[k + 4])));
+    const __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, w), DS_CONST(d8192)), 14);
+}
+
+// Lane j of w8 in the low half, lane j + 4 in the high half.
+template <int J>
+DS_AVX2_INLINE __m256i pairOf(__m256i w8) {
+    return _mm256_permutevar8x32_epi32(w8, _mm256_setr_epi32(J, J, J, J, J + 4, J + 4, J + 4, J + 4));
+}
+
+// Groups of eight pixels: each is the SSE2 code's two groups of four (the
+// same sums, saturating alike; a group that paints nothing changes nothing
+// either way); what is left goes to the SSE2 span, which starts it as a
+// group of four just as it would have.
+template <bool kMod, bool kClip>
+DS_AVX2 void axisSpan8(uint8_t* d, const uint8_t* cl, int n, const int16_t* vt, const int32_t* col,
+                       const uint8_t* wxs, const Factors& f) {
+    RowConst rc;
+    rc.factors = _mm256_setr_epi16(short(f.f[0]), short(f.f[1]), short(f.f[2]), short(f.f[3]), short(f.f[0]),
+                                   short(f.f[1]), short(f.f[2]), short(f.f[3]), short(f.f[0]), short(f.f[1]),
+                                   short(f.f[2]), short(f.f[3]), short(f.f[0]), short(f.f[1]), short(f.f[2]),
+                                   short(f.f[3]));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // The eight weights as (128 - wx, wx) pairs, then each pair of pixels' own.
+        const __m256i wx = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(wxs + i)));
+        const __m256i w8 = _mm256_or_si256(_mm256_sub_epi32(DS_CONST(d128), wx), _mm256_slli_epi32(wx, 16));
+        const __m256i r04 = horizontal2(vt, col, i, pairOf<0>(w8)), r15 = horizontal2(vt, col, i + 1, pairOf<1>(w8));
+        const __m256i r26 = horizontal2(vt, col, i + 2, pairOf<2>(w8)), r37 = horizontal2(vt, col, i + 3, pairOf<3>(w8));
+        __m256i lo, hi;
+        paint8<kMod, kClip>(r04, r15, r26, r37, rc, kClip ? load8(cl + i) : 0, lo, hi);
+        const __m256i any = _mm256_or_si256(lo, hi);
+        if (_mm256_testz_si256(any, any)) continue;
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+        const __m256i oLo = over16(lo, _mm256_unpacklo_epi8(dst, zero));
+        const __m256i oHi = over16(hi, _mm256_unpackhi_epi8(dst, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_packus_epi16(oLo, oHi));
+    }
+    if (i < n) axisSpanSse2(d + 4 * i, kClip ? cl + i : nullptr, n - i, vt, col + i, wxs + i, f);
+}
+
 }  // namespace
+
+void axisRowAvx2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
+                 int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f) {
+    blendRows4(vt, top, bot, i0, i1, wy);
+    if (!f.identity()) (clip ? axisSpan8<true, true> : axisSpan8<true, false>)(d, clip, n, vt, col, wxs, f);
+    else (clip ? axisSpan8<false, true> : axisSpan8<false, false>)(d, clip, n, vt, col, wxs, f);
+}
 
 void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {
     if (f.identity() && !clip) {

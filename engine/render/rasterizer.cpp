@@ -181,28 +181,6 @@ void axisSpan(uint8_t* d, const uint8_t* cl, int n, const int16_t* vt, const int
     }
 }
 
-using AxisFn = void (*)(uint8_t*, const uint8_t*, int, const int16_t*, const int32_t*, const uint8_t*, const Factors&);
-
-AxisFn pickAxis(bool mod, bool clip) {
-    if (mod) return clip ? axisSpan<true, true> : axisSpan<true, false>;
-    return clip ? axisSpan<false, true> : axisSpan<false, false>;
-}
-
-// Vertical pass of one row: texels [i0, i1) of rows j0 and j0 + 1 into vt
-// (four 16-bit lanes per texel): top * 128 + (bottom - top) * wy.
-void blendRows(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy) {
-    const __m128i w = _mm_set1_epi16(short(wy));
-    int i = i0;
-    for (; i + 2 <= i1; i += 2) {
-        const __m128i t = load2x16(top + 4 * i), b = load2x16(bot + 4 * i);
-        const __m128i v = _mm_add_epi16(_mm_slli_epi16(t, 7), _mm_mullo_epi16(_mm_sub_epi16(b, t), w));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(vt + 4 * (i - i0)), v);
-    }
-    for (; i < i1; ++i)
-        for (int c = 0; c < 4; ++c)
-            vt[4 * (i - i0) + c] = int16_t((top[4 * i + c] << 7) + (bot[4 * i + c] - top[4 * i + c]) * wy);
-}
-
 void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcOpaque, int w, int h, int ox, int oy,
                     int limW, int limH, const Factors& f, const Mask* clip) {
     const int x0 = std::max(0, ox), y0 = std::max(0, oy);
@@ -257,7 +235,7 @@ void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs
 void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, int h, const QuadScan& q,
                      const Factors& f, const Mask* clip) {
     const bool mod = !f.identity();
-    const AxisFn span = pickAxis(mod, clip != nullptr);
+    const auto axisRow = rowRoutines().axisRow;
     // Per column (the same for every row): blended-texel lane offset and weight.
     thread_local std::vector<int32_t> col;
     thread_local std::vector<uint8_t> wxs;
@@ -302,15 +280,42 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
             }
             const int64_t qv = rs.V >> 25;  // constant along the row
             const uint8_t* top = base + (qv >> 7) * stride;
-            blendRows(vt.data(), top, top + stride, iMin, iMax + 2, int(qv & 127));
             const int k = rs.innerBegin;
-            span(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, vt.data(), col.data(), wxs.data(), f);
+            axisRow(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, vt.data(), top, top + stride, iMin, iMax + 2,
+                    int(qv & 127), col.data(), wxs.data(), f);
         }
         edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, w, h, f, mod);
     }
 }
 
 }  // namespace
+
+// Vertical pass of one row: texels [i0, i1) of rows j0 and j0 + 1 into vt
+// (four 16-bit lanes per texel): top * 128 + (bottom - top) * wy.
+void blendRowsSse2(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy) {
+    const __m128i w = _mm_set1_epi16(short(wy));
+    int i = i0;
+    for (; i + 2 <= i1; i += 2) {
+        const __m128i t = load2x16(top + 4 * i), b = load2x16(bot + 4 * i);
+        const __m128i v = _mm_add_epi16(_mm_slli_epi16(t, 7), _mm_mullo_epi16(_mm_sub_epi16(b, t), w));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(vt + 4 * (i - i0)), v);
+    }
+    for (; i < i1; ++i)
+        for (int c = 0; c < 4; ++c)
+            vt[4 * (i - i0) + c] = int16_t((top[4 * i + c] << 7) + (bot[4 * i + c] - top[4 * i + c]) * wy);
+}
+
+void axisSpanSse2(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, const int32_t* col, const uint8_t* wxs,
+                  const Factors& f) {
+    if (!f.identity()) (clip ? axisSpan<true, true> : axisSpan<true, false>)(d, clip, n, vt, col, wxs, f);
+    else (clip ? axisSpan<false, true> : axisSpan<false, false>)(d, clip, n, vt, col, wxs, f);
+}
+
+void axisRowSse2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
+                 int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f) {
+    blendRowsSse2(vt, top, bot, i0, i1, wy);
+    axisSpanSse2(d, clip, n, vt, col, wxs, f);
+}
 
 void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAffine& toDst, const Paint& paint) {
     if (!dst.valid()) return;

@@ -113,6 +113,41 @@ TEST_F(SimdPaths, TurnedAndScaledPicturesAgree) {
     EXPECT_GT(drawn, 300);  // the cases do draw
 }
 
+// The axis-aligned path (scaled or flipped, not turned, or moved by part of
+// a pixel): rows of every length around the eight- and four-pixel groups,
+// tinted, clipped, partly off the target, from valid and overbright pictures.
+TEST_F(SimdPaths, ScaledPicturesAgree) {
+    const Image pictures[] = {disc(40), noise(23, 17, 3, false), noise(9, 30, 4, true), overbright(19, 14, 5),
+                              noise(1, 6, 6, false), noise(5, 1, 7, false), disc(3), noise(130, 20, 8, false)};
+    Mask clip(150, 70);
+    for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 53 % 251 + (i % 7 == 0 ? 4 : 0));
+    Rng rnd{29};
+    int drawn = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Image& src = pictures[i % std::size(pictures)];
+        float sx = i % 9 == 0 ? 1.0f : rnd(0.3f, 4.0f), sy = i % 9 == 0 ? 1.0f : rnd(0.3f, 4.0f);
+        if (i % 4 == 1) sx = -sx;
+        if (i % 6 == 2) sy = -sy;
+        const Affine m = Affine::translation(-src.width / 2.0f, -src.height / 2.0f)
+                             .then(Affine::scale(sx, sy))
+                             .then(Affine::translation(rnd(-20, 170) + 0.37f, rnd(-10, 80) + 0.61f));
+        raster::Paint paint;
+        if (i % 3) {
+            paint.tint = {rnd(0, 1), rnd(0, 1), rnd(0, 1), 1};
+            paint.opacity = rnd(0.2f, 1);
+        }
+        if (i % 5 == 1) paint.clip = &clip;
+        IntRect rect{0, 0, src.width, src.height};
+        if (i % 7 == 3 && src.width > 4 && src.height > 4) rect = {1, 2, src.width - 3, src.height - 2};
+        SCOPED_TRACE("draw " + std::to_string(i));
+        const Image target = noise(150, 70, 19 + i, i % 2 == 0);
+        const Image base = agree(target, [&](Image& dst) { raster::drawImage(dst, src, rect, m, paint); }, "scaled");
+        if (HasFailure()) return;
+        drawn += base.pixels != target.pixels;
+    }
+    EXPECT_GT(drawn, 300);  // the cases do draw
+}
+
 TEST_F(SimdPaths, MovedPicturesAgreeAtEveryRowLength) {
     // Row lengths around the eight- and four-pixel groups, with and without
     // tint and clip, the picture partly off the target.
