@@ -15,7 +15,8 @@ so nothing is read ahead).
 Runs the headless program --runs times (pinned to one core with taskset when
 --cpu is given) with --frame-times and prints, as the median over the runs:
 the frame that opens the hub, the frame that switches to colouring, the
-longest frame of the whole road, and the median steady frame of the hub's
+longest frame of the whole road, of the demonstration past its first frame
+(its step changes) and of tracing, and the median steady frame of the hub's
 demonstration, of tracing and of colouring. The first frames after a scene
 opens are not steady (pictures still arriving), so each steady median starts
 half a second into its stretch.
@@ -103,6 +104,10 @@ def figures(frames, script):
         "open hub": frames[open_hub][1],
         "switch to colouring": frames[first_col][1],
         "longest frame hub->trace->colour": max(road),
+        # Past the opening frame: the demonstration's step changes.
+        "longest demonstration frame": max(ms for _, ms in frames[open_hub + 1:tap]),
+        # The tap on "drawing" and the traced steps.
+        "longest tracing frame": max(ms for _, ms in frames[tap:first_col]),
         "hub demonstration median": statistics.median(demo),
         "tracing median": statistics.median(trace),
         "colouring median": statistics.median(colour),
