@@ -37,15 +37,14 @@ std::string lessonPathFor(int32_t category, int lesson) {
 
 eng::RefPtr<eng::Scene> SelectScene_2::createScene(int32_t categoryNumber) {
     auto scene = eng::Scene::create();
-    eng::RefPtr<SelectScene_2> layer(new (std::nothrow) SelectScene_2());
-    if (!scene || !layer) return nullptr;
+    if (!scene) return nullptr;
     if (categoryNumber < 1 || categoryNumber > 6) {
         eng::logError(kTag, "category %d is not one of 1..6 (a damaged lesson path?); showing category 1",
                       int(categoryNumber));
         categoryNumber = 1;
     }
-    layer->categoryNumber = categoryNumber;
-    if (!layer->init()) return nullptr;
+    auto layer = eng::createNode<SelectScene_2>([&](SelectScene_2& l) { l.categoryNumber = categoryNumber; });
+    if (!layer) return nullptr;
     scene->addChild(layer);
     return scene;
 }

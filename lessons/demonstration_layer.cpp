@@ -34,11 +34,7 @@ eng::RefPtr<MoveOval> ovalItem(const MyData& stroke, eng::Vec2 radii, float seco
 }  // namespace
 
 eng::RefPtr<DemonstrationLayer> DemonstrationLayer::createScene(const std::string& lessonPath) {
-    eng::RefPtr<DemonstrationLayer> layer(new (std::nothrow) DemonstrationLayer());
-    if (!layer) return nullptr;
-    layer->lessonPath = lessonPath;
-    if (!layer->init()) return nullptr;
-    return layer;
+    return eng::createNode<DemonstrationLayer>([&](DemonstrationLayer& l) { l.lessonPath = lessonPath; });
 }
 
 DemonstrationLayer::~DemonstrationLayer() {

@@ -44,12 +44,10 @@ eng::Vec2 thumbnailPlace(const eng::Node& window) {
 }  // namespace
 
 eng::RefPtr<DrawingLayer> DrawingLayer::createScene(const std::string& lessonPath, eng::Node* hubRoot) {
-    eng::RefPtr<DrawingLayer> layer(new (std::nothrow) DrawingLayer());
-    if (!layer) return nullptr;
-    layer->lessonPath = lessonPath;
-    layer->hubRoot = hubRoot;
-    if (!layer->init()) return nullptr;
-    return layer;
+    return eng::createNode<DrawingLayer>([&](DrawingLayer& l) {
+        l.lessonPath = lessonPath;
+        l.hubRoot = hubRoot;
+    });
 }
 
 std::string DrawingLayer::thumbnailPath(const std::string& lessonPath, int32_t n) {

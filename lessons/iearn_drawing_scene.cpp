@@ -30,11 +30,12 @@ void calmDrawingButton(eng::Node* root) {
 
 eng::RefPtr<eng::Scene> IearnDrawingScene::createScene(int32_t categoryNumber, const std::string& lessonPath) {
     auto scene = eng::Scene::create();
-    eng::RefPtr<IearnDrawingScene> layer(new (std::nothrow) IearnDrawingScene());
-    if (!scene || !layer) return nullptr;
-    layer->categoryNumber = categoryNumber;
-    layer->lessonPath = lessonPath;
-    if (!layer->init()) return nullptr;
+    if (!scene) return nullptr;
+    auto layer = eng::createNode<IearnDrawingScene>([&](IearnDrawingScene& l) {
+        l.categoryNumber = categoryNumber;
+        l.lessonPath = lessonPath;
+    });
+    if (!layer) return nullptr;
     scene->addChild(layer);
     return scene;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/base/log.h"
 #include "engine/scene/node.h"
@@ -18,7 +19,8 @@ uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
 // --- FadeTo / FadeIn / FadeOut ---
 
 RefPtr<FadeTo> FadeTo::create(float duration, uint8_t opacity) {
-    RefPtr<FadeTo> a(new FadeTo());
+    RefPtr<FadeTo> a(new (std::nothrow) FadeTo());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->to_ = opacity;
     return a;
@@ -37,7 +39,8 @@ void FadeTo::update(float t) {
 }
 
 RefPtr<FadeIn> FadeIn::create(float duration) {
-    RefPtr<FadeIn> a(new FadeIn());
+    RefPtr<FadeIn> a(new (std::nothrow) FadeIn());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->to_ = 255;
     return a;
@@ -47,7 +50,8 @@ RefPtr<Action> FadeIn::clone() const { return FadeIn::create(duration_); }
 RefPtr<Action> FadeIn::reverse() const { return FadeOut::create(duration_); }
 
 RefPtr<FadeOut> FadeOut::create(float duration) {
-    RefPtr<FadeOut> a(new FadeOut());
+    RefPtr<FadeOut> a(new (std::nothrow) FadeOut());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->to_ = 0;
     return a;
@@ -59,7 +63,8 @@ RefPtr<Action> FadeOut::reverse() const { return FadeIn::create(duration_); }
 // --- Blink ---
 
 RefPtr<Blink> Blink::create(float duration, int times) {
-    RefPtr<Blink> a(new Blink());
+    RefPtr<Blink> a(new (std::nothrow) Blink());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->times_ = times < 0 ? 0 : times;
     return a;
@@ -89,7 +94,8 @@ void Blink::update(float t) {
 // --- TintTo ---
 
 RefPtr<TintTo> TintTo::create(float duration, Color3B color) {
-    RefPtr<TintTo> a(new TintTo());
+    RefPtr<TintTo> a(new (std::nothrow) TintTo());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->to_ = color;
     return a;
@@ -115,7 +121,8 @@ RefPtr<EaseSineInOut> EaseSineInOut::create(const RefPtr<ActionInterval>& action
         logError("Action", "EaseSineInOut: no action given");
         return nullptr;
     }
-    RefPtr<EaseSineInOut> e(new EaseSineInOut());
+    RefPtr<EaseSineInOut> e(new (std::nothrow) EaseSineInOut());
+    if (!e) return nullptr;
     e->initWithDuration(action->getDuration());
     e->inner_ = action;
     return e;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/base/log.h"
 #include "engine/scene/node.h"
@@ -11,7 +12,8 @@ namespace eng {
 // --- MoveBy / MoveTo ---
 
 RefPtr<MoveBy> MoveBy::create(float duration, Vec2 delta) {
-    RefPtr<MoveBy> a(new MoveBy());
+    RefPtr<MoveBy> a(new (std::nothrow) MoveBy());
+    if (!a) return nullptr;
     a->initWithDuration(duration, delta);
     return a;
 }
@@ -41,7 +43,8 @@ void MoveBy::update(float t) {
 }
 
 RefPtr<MoveTo> MoveTo::create(float duration, Vec2 target) {
-    RefPtr<MoveTo> a(new MoveTo());
+    RefPtr<MoveTo> a(new (std::nothrow) MoveTo());
+    if (!a) return nullptr;
     a->initWithDuration(duration, target);
     return a;
 }
@@ -64,7 +67,8 @@ void MoveTo::startWithTarget(Node* target) {
 // --- DelayTime / CallFunc ---
 
 RefPtr<DelayTime> DelayTime::create(float duration) {
-    RefPtr<DelayTime> a(new DelayTime());
+    RefPtr<DelayTime> a(new (std::nothrow) DelayTime());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     return a;
 }
@@ -73,7 +77,8 @@ RefPtr<Action> DelayTime::clone() const { return DelayTime::create(duration_); }
 RefPtr<Action> DelayTime::reverse() const { return clone(); }
 
 RefPtr<CallFunc> CallFunc::create(std::function<void()> fn) {
-    RefPtr<CallFunc> a(new CallFunc());
+    RefPtr<CallFunc> a(new (std::nothrow) CallFunc());
+    if (!a) return nullptr;
     a->fn_ = std::move(fn);
     return a;
 }
@@ -121,7 +126,8 @@ RefPtr<Sequence> Sequence::createWithTwoActions(RefPtr<FiniteTimeAction> a, RefP
         logError("Action", "Sequence: action missing");
         return nullptr;
     }
-    RefPtr<Sequence> s(new Sequence());
+    RefPtr<Sequence> s(new (std::nothrow) Sequence());
+    if (!s) return nullptr;
     s->initWithTwo(std::move(a), std::move(b));
     return s;
 }
@@ -206,7 +212,8 @@ RefPtr<Spawn> Spawn::createWithTwoActions(RefPtr<FiniteTimeAction> a, RefPtr<Fin
         logError("Action", "Spawn: action missing");
         return nullptr;
     }
-    RefPtr<Spawn> s(new Spawn());
+    RefPtr<Spawn> s(new (std::nothrow) Spawn());
+    if (!s) return nullptr;
     s->initWithTwo(std::move(a), std::move(b));
     return s;
 }
@@ -257,7 +264,8 @@ RefPtr<Repeat> Repeat::create(const RefPtr<FiniteTimeAction>& action, unsigned t
         logError("Action", "Repeat: no action given");
         return nullptr;
     }
-    RefPtr<Repeat> r(new Repeat());
+    RefPtr<Repeat> r(new (std::nothrow) Repeat());
+    if (!r) return nullptr;
     r->initWithDuration(action->getDuration() * float(times));
     r->inner_ = action;
     r->times_ = times;
@@ -300,7 +308,8 @@ RefPtr<RepeatForever> RepeatForever::create(const RefPtr<ActionInterval>& action
         logError("Action", "RepeatForever: no action given");
         return nullptr;
     }
-    RefPtr<RepeatForever> r(new RepeatForever());
+    RefPtr<RepeatForever> r(new (std::nothrow) RepeatForever());
+    if (!r) return nullptr;
     r->initWithDuration(action->getDuration());
     r->inner_ = action;
     return r;

@@ -1,6 +1,7 @@
 #include "engine/actions/cardinal_spline.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/base/log.h"
 #include "engine/scene/node.h"
@@ -8,8 +9,8 @@
 namespace eng {
 
 RefPtr<CardinalSplineTo> CardinalSplineTo::create(float duration, std::vector<Vec2> points, float tension) {
-    RefPtr<CardinalSplineTo> a(new CardinalSplineTo());
-    if (!a->initWithDuration(duration, std::move(points), tension)) return nullptr;
+    RefPtr<CardinalSplineTo> a(new (std::nothrow) CardinalSplineTo());
+    if (!a || !a->initWithDuration(duration, std::move(points), tension)) return nullptr;
     return a;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/actions/transform_actions.h"
 
 #include <cmath>
+#include <new>
 
 #include "engine/base/log.h"
 #include "engine/scene/node.h"
@@ -10,7 +11,8 @@ namespace eng {
 // --- RotateBy / RotateTo ---
 
 RefPtr<RotateBy> RotateBy::create(float duration, float deltaDegrees) {
-    RefPtr<RotateBy> a(new RotateBy());
+    RefPtr<RotateBy> a(new (std::nothrow) RotateBy());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->delta_ = deltaDegrees;
     return a;
@@ -29,7 +31,8 @@ void RotateBy::update(float t) {
 }
 
 RefPtr<RotateTo> RotateTo::create(float duration, float degrees) {
-    RefPtr<RotateTo> a(new RotateTo());
+    RefPtr<RotateTo> a(new (std::nothrow) RotateTo());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->end_ = degrees;
     return a;
@@ -53,7 +56,8 @@ void RotateTo::update(float t) {
 // --- ScaleTo / ScaleBy ---
 
 RefPtr<ScaleTo> ScaleTo::create(float duration, float sx, float sy) {
-    RefPtr<ScaleTo> a(new ScaleTo());
+    RefPtr<ScaleTo> a(new (std::nothrow) ScaleTo());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->endX_ = sx;
     a->endY_ = sy;
@@ -79,7 +83,8 @@ void ScaleTo::update(float t) {
 }
 
 RefPtr<ScaleBy> ScaleBy::create(float duration, float sx, float sy) {
-    RefPtr<ScaleBy> a(new ScaleBy());
+    RefPtr<ScaleBy> a(new (std::nothrow) ScaleBy());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->endX_ = sx;
     a->endY_ = sy;
@@ -106,7 +111,8 @@ void ScaleBy::startWithTarget(Node* target) {
 // --- JumpBy / JumpTo ---
 
 RefPtr<JumpBy> JumpBy::create(float duration, Vec2 delta, float height, int jumps) {
-    RefPtr<JumpBy> a(new JumpBy());
+    RefPtr<JumpBy> a(new (std::nothrow) JumpBy());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->delta_ = delta;
     a->height_ = height;
@@ -134,7 +140,8 @@ void JumpBy::update(float t) {
 }
 
 RefPtr<JumpTo> JumpTo::create(float duration, Vec2 position, float height, int jumps) {
-    RefPtr<JumpTo> a(new JumpTo());
+    RefPtr<JumpTo> a(new (std::nothrow) JumpTo());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->end_ = position;
     a->height_ = height;
@@ -154,7 +161,8 @@ void JumpTo::startWithTarget(Node* target) {
 
 RefPtr<OrbitCamera> OrbitCamera::create(float duration, float radius, float deltaRadius, float angleZDegrees,
                                         float deltaAngleZDegrees, float angleXDegrees, float deltaAngleXDegrees) {
-    RefPtr<OrbitCamera> a(new OrbitCamera());
+    RefPtr<OrbitCamera> a(new (std::nothrow) OrbitCamera());
+    if (!a) return nullptr;
     a->initWithDuration(duration);
     a->radius_ = radius;
     a->deltaRadius_ = deltaRadius;

@@ -1,6 +1,7 @@
 #include "lessons/actions/move_oval.h"
 
 #include <cmath>
+#include <new>
 
 #include "engine/scene/node.h"
 
@@ -14,7 +15,8 @@ constexpr double kTurnY = 6.2831852;
 }  // namespace
 
 eng::RefPtr<MoveOval> MoveOval::create(float duration, const OvalConfig& config) {
-    eng::RefPtr<MoveOval> a(new MoveOval());
+    eng::RefPtr<MoveOval> a(new (std::nothrow) MoveOval());
+    if (!a) return nullptr;
     a->initWithDuration(duration, config);
     return a;
 }

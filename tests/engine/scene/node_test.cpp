@@ -406,4 +406,30 @@ TEST_F(NodeTree, ReleasedNodeLeavesNoTimersOrActionsBehind) {
     Director::getInstance()->tick(0.1f);
 }
 
+// createNode(setup): the fields init() reads are set before it runs, and a
+// node whose init() fails is never handed out.
+struct NamedLayer : eng::Layer {
+    std::string lessonPath;
+    std::string builtFor;  // what init() saw
+    bool init() override {
+        if (!eng::Layer::init() || lessonPath.empty()) return false;
+        builtFor = lessonPath;
+        return true;
+    }
+};
+
+TEST(CreateNode, SetupRunsBeforeInitAndAFailedInitGivesNull) {
+    int calls = 0;
+    auto layer = eng::createNode<NamedLayer>([&](NamedLayer& l) {
+        ++calls;
+        l.lessonPath = "iearnDrawing/1/2";
+    });
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(layer->builtFor, "iearnDrawing/1/2");
+    EXPECT_EQ(layer->getReferenceCount(), 1);
+    EXPECT_FALSE(eng::createNode<NamedLayer>([](NamedLayer&) {}));  // init() refuses an empty path
+    EXPECT_FALSE(eng::createNode<NamedLayer>());
+}
+
 }  // namespace
