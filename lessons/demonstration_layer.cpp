@@ -188,7 +188,7 @@ bool DemonstrationLayer::drawNextOval(bool cutOff) {
     } else {
         pen->runAction(eng::Sequence::create(oval, eng::CallFunc::create([this] { move_IncompleteRound(); })));
         // The cut-off runs beside the arc; whichever call-back comes first moves on.
-        pen->runAction(eng::Sequence::create(eng::DelayTime::create(currentStroke.endTime * 0.6f),
+        pen->runAction(eng::Sequence::create(eng::DelayTime::create(pen_path::itemSeconds(currentStroke.endTime)),
                                              eng::CallFunc::create([this] {
                                                  pen->stopAllActions();
                                                  move_IncompleteRound();

@@ -11,6 +11,7 @@
 #include "engine/scene/draw_node.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
+#include "lessons/actions/pen_path.h"
 #include "lessons/data_manager.h"
 
 class DemonstrationLayer : public eng::Layer {
@@ -61,6 +62,6 @@ private:
     bool drawNextLine();
     bool drawCurve();
     // Seconds of one drawing item of the current stroke.
-    float itemSeconds() const { return currentStroke.time * 0.6f; }
+    float itemSeconds() const { return pen_path::itemSeconds(currentStroke.time); }
     eng::DrawNode* currentDrawNode() const { return drawNodes.empty() ? nullptr : drawNodes.back().get(); }
 };

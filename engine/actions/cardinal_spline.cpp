@@ -41,20 +41,7 @@ void CardinalSplineTo::startWithTarget(Node* target) {
     accumulatedDiff_ = Vec2::zero();
 }
 
-Vec2 CardinalSplineTo::splinePointAt(float t) const {
-    const int n = int(points_.size());
-    int p;
-    float v;
-    if (t == 1.0f) {
-        p = n - 1;
-        v = 1.0f;
-    } else {
-        p = int(t / deltaT_);
-        v = (t - deltaT_ * float(p)) / deltaT_;
-    }
-    auto at = [&](int i) { return points_[size_t(std::clamp(i, 0, n - 1))]; };
-    return cardinalSplineAt(at(p - 1), at(p), at(p + 1), at(p + 2), tension_, v);
-}
+Vec2 CardinalSplineTo::splinePointAt(float t) const { return cardinalSplinePoint(points_, tension_, t); }
 
 Vec2 CardinalSplineTo::followOutsideMoves(Vec2 p) {
     Vec2 diff = target_->getPosition() - previousPosition_;

@@ -22,6 +22,27 @@ inline Vec2 cardinalSplineAt(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, float tension, 
     return {p0.x * b0 + p1.x * b1 + p2.x * b2 + p3.x * b3, p0.y * b0 + p1.y * b1 + p2.y * b2 + p3.y * b3};
 }
 
+// The point at progress t (0..1) through control points p: each span takes
+// the share 1/(n-1); t >= 1 is the last point. One point is itself, none is
+// the origin. The curve action and the offline tools both walk it so.
+inline Vec2 cardinalSplinePoint(const std::vector<Vec2>& p, float tension, float t) {
+    const int n = int(p.size());
+    if (n == 0) return {};
+    if (n == 1) return p[0];
+    const float delta = 1.0f / float(n - 1);
+    int span;
+    float v;
+    if (t >= 1.0f) {
+        span = n - 1;
+        v = 1.0f;
+    } else {
+        span = int(t / delta);
+        v = (t - delta * float(span)) / delta;
+    }
+    auto at = [&](int i) { return p[size_t(i < 0 ? 0 : i > n - 1 ? n - 1 : i)]; };
+    return cardinalSplineAt(at(span - 1), at(span), at(span + 1), at(span + 2), tension, v);
+}
+
 // Moves a node through its control points: each span between two consecutive
 // points takes the same share 1/(n-1) of the duration, whatever its length.
 // Outside moves of the node shift the rest of the curve with it.

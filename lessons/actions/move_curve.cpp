@@ -11,31 +11,26 @@ eng::RefPtr<MoveCurve> MoveCurve::create(float duration, std::vector<Vec2> point
     return a;
 }
 
-void MoveCurve::drawTo(Vec2 from, Vec2 to) {
-    if (draw) draw->drawSegment(from, to, S_Size, C_color4f);
-}
-
 void MoveCurve::update(float t) {
     if (!target_) return;
-    const Vec2 half(spriteSize.width / 2, spriteSize.height / 2);
     if (points_.size() < 2) {
         // No curve to follow (the spline logged it on start): mark the spot once.
         if (firstStepDone == 0) {
             firstStepDone = 1;
-            Vec2 here = target_->getPosition() - half;
-            drawTo(here, here);
+            const Vec2 here = target_->getPosition();
+            pen_.drawStep(here, here);
         }
         return;
     }
     Vec2 next = splinePointAt(t);
-    Vec2 last = target_->getPosition() - half;
+    Vec2 last = target_->getPosition();
     next = followOutsideMoves(next);
     updatePosition(next);
     if (firstStepDone == 0) {
         // The node may come from anywhere: the first step is a dot on the
-        // curve's first point, offset like every other drawn point.
+        // curve's first point.
         firstStepDone = 1;
-        last = next - half;
+        last = next;
     }
-    drawTo(last, next - half);
+    pen_.drawStep(last, next);
 }

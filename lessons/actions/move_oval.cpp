@@ -4,15 +4,9 @@
 #include <new>
 
 #include "engine/scene/node.h"
+#include "lessons/actions/pen_path.h"
 
 using eng::Vec2;
-
-namespace {
-// One full turn in radians, as the lesson data was drawn with: the x and y
-// constants differ in their last digit, and the recorded pictures follow that.
-constexpr double kTurnX = 6.2831853;
-constexpr double kTurnY = 6.2831852;
-}  // namespace
 
 eng::RefPtr<MoveOval> MoveOval::create(float duration, const OvalConfig& config) {
     eng::RefPtr<MoveOval> a(new (std::nothrow) MoveOval());
@@ -42,15 +36,13 @@ void MoveOval::startWithTarget(eng::Node* target) { ActionInterval::startWithTar
 // Double precision; for the clockwise form u - 1 and its negation are taken
 // in float first, as the data was made.
 float MoveOval::getPositionXAtOval(float u) const {
-    if (config.anticlockwise) return float(double(config.semiAxisX) * std::cos(double(u) * kTurnX));
-    float w = -(u - 1.0f);
-    return float(double(config.semiAxisX) * std::cos(double(w) * kTurnX));
+    const float w = config.anticlockwise ? u : -(u - 1.0f);
+    return pen_path::ovalOffset(config.semiAxisX, config.semiAxisY, w).x;
 }
 
 float MoveOval::getPositionYAtOval(float u) const {
-    if (config.anticlockwise) return float(double(config.semiAxisY) * std::sin(double(u) * kTurnY));
-    float w = -(u - 1.0f);
-    return float(double(config.semiAxisY) * std::sin(double(w) * kTurnY));
+    const float w = config.anticlockwise ? u : -(u - 1.0f);
+    return pen_path::ovalOffset(config.semiAxisX, config.semiAxisY, w).y;
 }
 
 void MoveOval::update(float t) {
@@ -64,6 +56,5 @@ void MoveOval::update(float t) {
         firstStepDone = 1;
         prev = target_->getPosition();
     }
-    const Vec2 half(spriteSize.width / 2, spriteSize.height / 2);
-    if (draw) draw->drawSegment(prev - half, next - half, S_Size, C_color4f);
+    pen_.drawStep(prev, next);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/actions/action.h"
 #include "engine/scene/draw_node.h"
+#include "lessons/actions/stroke_pen.h"
 
 // One ellipse; a plain value.
 struct OvalConfig {
@@ -16,7 +17,7 @@ struct OvalConfig {
     bool anticlockwise = false;
 };
 
-class MoveOval : public eng::ActionInterval {
+class MoveOval : public eng::ActionInterval, public StrokePenUser {
 public:
     // Never fails. Set the draw node and S_Size before it runs.
     static eng::RefPtr<MoveOval> create(float duration, const OvalConfig& config);
@@ -38,24 +39,12 @@ public:
     float getPositionXAtOval(float u) const;
     float getPositionYAtOval(float u) const;
 
-    eng::DrawNode* getDraw() const { return draw; }
-    void setDraw(eng::DrawNode* node) { draw = node; }
-    float getS_Size() const { return S_Size; }
-    void setS_Size(float radius) { S_Size = radius; }
-    eng::Color4F getC_color4f() const { return C_color4f; }
-    void setC_color4f(const eng::Color4F& colour) { C_color4f = colour; }
-    eng::Size getspriteSize() const { return spriteSize; }
-    void setspriteSize(const eng::Size& size) { spriteSize = size; }
     // Kept for whoever set it; the action itself never uses it.
     eng::Node* getStencil() const { return Stencil; }
     void setStencil(eng::Node* node) { Stencil = node; }
 
 private:
     OvalConfig config;
-    eng::DrawNode* draw = nullptr;  // not owned
-    float S_Size = 0;
-    eng::Color4F C_color4f{0, 0, 0, 0};
-    eng::Size spriteSize{0, 0};
     eng::Node* Stencil = nullptr;   // not owned
     float angleOffset = 0;
     int32_t firstStepDone = 0;

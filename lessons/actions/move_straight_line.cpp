@@ -8,7 +8,7 @@ eng::RefPtr<MoveStraightLine> MoveStraightLine::create(float duration, const Vec
     eng::RefPtr<MoveStraightLine> a(new (std::nothrow) MoveStraightLine());
     if (!a || !a->initWithDuration(duration, target)) return nullptr;
     if (!drawNode) eng::logError("MoveStraightLine", "no draw node: the pen moves but draws nothing");
-    a->draw = drawNode;
+    a->pen_.draw = drawNode;
     return a;
 }
 
@@ -17,9 +17,8 @@ void MoveStraightLine::update(float t) {
     // Outside moves since our last step shift the rest of the line.
     startPosition_ += target_->getPosition() - previousPosition_;
     Vec2 next = startPosition_ + positionDelta_ * t;
-    const Vec2 half(spriteSize.width / 2, spriteSize.height / 2);
     // From where this action put the node last: the first step (t = 0) is a dot.
-    if (draw) draw->drawSegment(previousPosition_ - half, next - half, S_Size, C_color4f);
+    pen_.drawStep(previousPosition_, next);
     target_->setPosition(next);
     previousPosition_ = next;
 }

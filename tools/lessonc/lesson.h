@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/math.h"
+#include "lessons/actions/pen_path.h"
 
 namespace lessonc {
 
@@ -32,7 +33,7 @@ constexpr float kMaxRevealSize = 24.0f;
 // Pen time per item ("time" in the file); the player multiplies it by 0.6,
 // so an item lasts 0.5 to 3 s on screen (0.8333 is 0.5 / 0.6 as the file
 // stores it, to ten-thousandths).
-constexpr float kPlaybackFactor = 0.6f;
+using pen_path::kPlaybackFactor;  // lessons/actions/pen_path.h
 constexpr float kMinTime = 0.8333f, kMaxTime = 5.0f;
 // A partial ellipse's "time" is the pace of a whole turn; its arc lasts endTime.
 constexpr float kMaxTurnTime = 60.0f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/actions/cardinal_spline.h"
+#include "lessons/actions/pen_path.h"
 
 namespace lessonc {
 
@@ -45,29 +46,12 @@ float turnFraction(const Stroke& s) {
 }
 
 Vec2 ovalPoint(Vec2 centre, Vec2 semiAxes, float u) {
-    // The two full-turn constants differ in the last digit, as in the game.
-    double x = double(semiAxes.x) * std::cos(double(u) * 6.2831853);
-    double y = double(semiAxes.y) * std::sin(double(u) * 6.2831852);
-    return {centre.x + float(x), centre.y + float(y)};
+    const Vec2 d = pen_path::ovalOffset(semiAxes.x, semiAxes.y, u);
+    return {centre.x + d.x, centre.y + d.y};
 }
 
-Vec2 curvePoint(const std::vector<Vec2>& pts, float t) {
-    const int n = int(pts.size());
-    if (n == 0) return {};
-    if (n == 1) return pts[0];
-    const float delta = 1.0f / float(n - 1);
-    int p;
-    float v;
-    if (t >= 1.0f) {
-        p = n - 1;
-        v = 1.0f;
-    } else {
-        p = int(t / delta);
-        v = (t - delta * float(p)) / delta;
-    }
-    auto at = [&](int i) { return pts[size_t(std::clamp(i, 0, n - 1))]; };
-    return eng::cardinalSplineAt(at(p - 1), at(p), at(p + 1), at(p + 2), 0.0f, v);
-}
+// The demonstration's curves have tension 0.
+Vec2 curvePoint(const std::vector<Vec2>& pts, float t) { return eng::cardinalSplinePoint(pts, 0.0f, t); }
 
 std::vector<Piece> gamePieces(const Stroke& s) {
     std::vector<Piece> out;

@@ -4,12 +4,13 @@
 // draw them as pictures.
 #include <vector>
 
+#include "lessons/actions/pen_path.h"
 #include "tools/lessonc/lesson.h"
 
 namespace lessonc {
 
 // Seconds of one drawing item on screen.
-inline float itemSeconds(const Stroke& s) { return s.time * kPlaybackFactor; }
+inline float itemSeconds(const Stroke& s) { return pen_path::itemSeconds(s.time); }
 
 // Share of a full turn one arc covers: endTime / time for a partial ellipse
 // (capped at one turn), 1 for a whole ellipse.
