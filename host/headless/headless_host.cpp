@@ -22,6 +22,7 @@
 #include "host/common/launch.h"
 #include "host/common/paths.h"
 #include "host/common/scene_info.h"
+#include "host/headless/monkey.h"
 #include "host/headless/script.h"
 #include "shell/app_shell.h"
 #include "shell/scene_openers.h"
@@ -48,11 +49,13 @@ std::vector<ExtraCommand> openerCommands() {
     return out;
 }
 
-class ScriptRunner {
+class ScriptRunner : public MonkeyHands {
 public:
-    // `frameTimes` may be null: no frame is timed then.
-    ScriptRunner(eng::Application* app, const std::string& outDir, std::FILE* frameTimes, std::ostream& err)
-        : app_(app), outDir_(outDir), frameTimes_(frameTimes), err_(err) {}
+    // `frameTimes` may be null: no frame is timed then. `sceneChanges` counts
+    // the changes of the running scene (kept by the caller's callback).
+    ScriptRunner(eng::Application* app, const std::string& outDir, std::FILE* frameTimes, const int64_t& sceneChanges,
+                 std::ostream& out, std::ostream& err)
+        : app_(app), outDir_(outDir), frameTimes_(frameTimes), sceneChanges_(sceneChanges), out_(out), err_(err) {}
 
     // 0 when every command ran; 2 when a line turned out malformed on the way
     // (a tap-node name that is not there); 1 for any other failure.
@@ -76,7 +79,7 @@ private:
     // however long its decoding takes on this machine: it is delivered by the
     // next tick, so a run is the same on every machine (the wait is not part
     // of the frame's time). Read-aheads get the frame's idle time only.
-    void frame() {
+    void frame() override {
         beginFrame();
         const bool drawn = director_->tick(float(kScriptFrameSeconds));
         const Clock::time_point end = Clock::now();
@@ -105,11 +108,15 @@ private:
         eng::BackgroundWriter::getInstance()->waitForIdle();
     }
 
-    void touch(eng::TouchPhase phase, eng::Vec2 at) {
+    void touch(eng::TouchPhase phase, eng::Vec2 at) override {
         beginFrame();
         director_->getEventDispatcher()->dispatchTouch(phase, at, 0);
         frame();
     }
+
+    void background() override { app_->applicationDidEnterBackground(); }
+    void foreground() override { app_->applicationWillEnterForeground(); }
+    int64_t sceneChanges() const override { return sceneChanges_; }
 
     void tap(eng::Vec2 at) {
         touch(eng::TouchPhase::Began, at);
@@ -155,8 +162,9 @@ private:
                 return true;
             }
             case CommandKind::Shot: return shot(c);
-            case CommandKind::Background: app_->applicationDidEnterBackground(); return true;
-            case CommandKind::Foreground: app_->applicationWillEnterForeground(); return true;
+            case CommandKind::Background: background(); return true;
+            case CommandKind::Foreground: foreground(); return true;
+            case CommandKind::Monkey: runMonkey(c.seed, c.frames, *this, out_); return true;
             case CommandKind::Open: {
                 beginFrame();
                 const SceneOpener* opener = findOpener(c.name);
@@ -191,6 +199,8 @@ private:
     eng::Application* app_;
     std::string outDir_;
     std::FILE* frameTimes_;
+    const int64_t& sceneChanges_;
+    std::ostream& out_;
     std::ostream& err_;
     int status_ = 1;
     bool frameStarted_ = false;
@@ -244,7 +254,9 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     }
 
     eng::AudioEngine::getInstance()->setBackend(std::make_unique<eng::HeadlessAudioBackend>());
-    eng::Director::getInstance()->setSceneChangedCallback([&out](eng::Scene* scene) {
+    int64_t sceneChanges = 0;
+    eng::Director::getInstance()->setSceneChangedCallback([&out, &sceneChanges](eng::Scene* scene) {
+        ++sceneChanges;
         out << "scene: " << sceneClassName(scene) << std::endl;
     });
     // Host calls open nothing here; each is one line for the script's reader.
@@ -257,7 +269,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::Application* app = launchGame(launch);
     int status = 1;
     if (app) {
-        ScriptRunner runner(app, settings.outDir, frameTimes.get(), err);
+        ScriptRunner runner(app, settings.outDir, frameTimes.get(), sceneChanges, out, err);
         status = runner.run(script.commands);
     } else {
         err << "drawing-school: the game did not start\n";
@@ -266,8 +278,10 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::TextureCache::getInstance()->waitForBackgroundLoads();
     // And drawings being saved reach the disk.
     eng::BackgroundWriter::getInstance()->waitForIdle();
-    // The bridge writes to out, which belongs to the caller.
+    // The bridge and the scene callback write to out, which belongs to the
+    // caller, and the callback counts into a local.
     eng::setNativeBridge(nullptr);
+    eng::Director::getInstance()->setSceneChangedCallback(nullptr);
     if (frameTimes) {
         std::FILE* f = frameTimes.release();
         const bool written = !std::ferror(f);

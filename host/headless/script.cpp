@@ -52,6 +52,7 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
         {"shot", {CommandKind::Shot, -1, "shot NAME.png"}},
         {"background", {CommandKind::Background, 0, "background"}},
         {"foreground", {CommandKind::Foreground, 0, "foreground"}},
+        {"monkey", {CommandKind::Monkey, 2, "monkey SEED SECONDS"}},
     };
     return table;
 }
@@ -132,6 +133,11 @@ std::string parseLine(std::string_view text, int lineNo, const std::vector<Extra
             cmd.from = {float(v[0]), float(v[1])};
             cmd.to = {float(v[2]), float(v[3])};
             return toFrames(v[4]);
+        case CommandKind::Monkey:
+            if (v[0] < 0 || v[0] > 4294967295.0 || v[0] != std::floor(v[0]))
+                return "monkey: SEED must be a whole number from 0 to 4294967295" + usage;
+            cmd.seed = uint32_t(v[0]);
+            return toFrames(v[1]);
         case CommandKind::Down:
         case CommandKind::Move:
         case CommandKind::Up:
@@ -146,7 +152,8 @@ std::string parseLine(std::string_view text, int lineNo, const std::vector<Extra
 // The frames a command runs, for the bound on the whole script.
 int64_t framesRun(const ScriptCommand& c) {
     switch (c.kind) {
-        case CommandKind::Wait: return c.frames;
+        case CommandKind::Wait:
+        case CommandKind::Monkey: return c.frames;
         case CommandKind::Drag: return (c.frames > 0 ? c.frames : 1) + 2;  // down, the moves, up
         case CommandKind::Tap:
         case CommandKind::TapNode: return 2;

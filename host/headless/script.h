@@ -16,6 +16,8 @@
 //     open-menu                    the main menu, as the loading scene opens it when it ends
 //     open-gallery                 the gallery (PhotoScene), as the menu's "photo" button opens it
 //                                  Their arguments are checked with the rest of the script.
+//   monkey SEED SECONDS            random touches for SECONDS of virtual time (host/headless/monkey.h);
+//                                  SEED (a whole number 0..4294967295) repeats a run
 //
 // While it runs, the host prints "scene: CLASSNAME" at every scene change and
 // "host: METHOD ARGUMENT" ("host: METHOD" without one) for every call the game
@@ -40,16 +42,17 @@
 
 namespace host {
 
-enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, Open };
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, Open, Monkey };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Wait;
     int line = 0;           // 1-based line in the script
-    int64_t frames = 0;     // wait and drag: SECONDS as whole frames (rounded)
+    int64_t frames = 0;     // wait, drag and monkey: SECONDS as whole frames (rounded)
     eng::Vec2 from;         // touch point; drag start
     eng::Vec2 to;           // drag end
     std::string name;       // tap-node: node name; shot: file name; open: the opener's command
     std::vector<std::string> args;  // open: the words after the command
+    uint32_t seed = 0;      // monkey
 };
 
 // A command someone else offers (the game's scene openers): its word, how it

@@ -12,12 +12,13 @@ using host::parseScript;
 
 struct GoodCase {
     const char* text;
-    std::vector<ScriptCommand> expected;  // kind, line, frames, from, to, name
+    std::vector<ScriptCommand> expected;  // kind, line, frames, from, to, name, seed
 };
 
 ScriptCommand cmd(CommandKind k, int line, int64_t frames = 0, eng::Vec2 from = {}, eng::Vec2 to = {},
-                  std::string name = {}) {
+                  std::string name = {}, uint32_t seed = 0) {
     ScriptCommand c;
+    c.seed = seed;
     c.kind = k;
     c.line = line;
     c.frames = frames;
@@ -45,6 +46,8 @@ TEST(ScriptParser, ParsesEveryCommand) {
         {"tap-node  my button ", {cmd(CommandKind::TapNode, 1, 0, {}, {}, "my button")}},
         {"shot first.png", {cmd(CommandKind::Shot, 1, 0, {}, {}, "first.png")}},
         {"background\nforeground", {cmd(CommandKind::Background, 1), cmd(CommandKind::Foreground, 2)}},
+        {"monkey 7 1.5", {cmd(CommandKind::Monkey, 1, 90, {}, {}, {}, 7)}},
+        {"monkey 4294967295 0", {cmd(CommandKind::Monkey, 1, 0, {}, {}, {}, 4294967295u)}},
         // Windows line ends and comments between commands keep line numbers right.
         {"# start\r\nwait 1\r\n\r\n# tap\r\ntap 1 2\r\n",
          {cmd(CommandKind::Wait, 2, 60), cmd(CommandKind::Tap, 5, 0, {1, 2})}},
@@ -72,6 +75,7 @@ TEST(ScriptParser, ParsesEveryCommand) {
             EXPECT_EQ(got.from, want.from) << i;
             EXPECT_EQ(got.to, want.to) << i;
             EXPECT_EQ(got.name, want.name) << i;
+            EXPECT_EQ(got.seed, want.seed) << i;
         }
     }
 }
@@ -115,6 +119,13 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {std::string_view("shot a\0.png", 11), 1, "NUL"},  // the path would end at the NUL
         {"background now", 1, "expected 0 arguments, got 1"},
         {"open-menu", 1, "unknown command 'open-menu'"},  // no opener given to this parse
+        {"monkey 300", 1, "expected 2 arguments, got 1"},
+        {"monkey -1 300", 1, "SEED must be a whole number"},
+        {"monkey 1.5 300", 1, "SEED must be a whole number"},
+        {"monkey 4294967296 300", 1, "SEED must be a whole number"},
+        {"monkey 1 -300", 1, "must not be negative"},
+        {"monkey 1 90000", 1, "at most 86400"},
+        {"monkey 1 80000\nmonkey 2 7000", 2, "more than 24 hours"},
         // A trailing comment is not a comment: only whole lines are.
         {"wait 1 # one second", 1, "expected 1 argument, got 4"},
         {"tap 1 2\nwait 1\nforeground\ntap 3", 4, "tap: expected 2 arguments"},
