@@ -16,6 +16,7 @@
 #include "engine/scene/view.h"
 #include "host/common/host_bridge.h"
 #include "host/common/launch.h"
+#include "host/common/scene_info.h"
 
 namespace host {
 
@@ -31,6 +32,7 @@ DesktopHost::~DesktopHost() {
     // Background decoding must not outlive the process's orderly end.
     if (app_) eng::TextureCache::getInstance()->waitForBackgroundLoads();
     if (bridgeInstalled_) eng::setNativeBridge(nullptr);
+    if (sceneLines_) eng::Director::getInstance()->setSceneChangedCallback(nullptr);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -94,6 +96,14 @@ bool DesktopHost::open(const DesktopSettings& settings) {
     // The game's host calls (store page, developer page) land on this host's activity.
     eng::setNativeBridge(std::make_unique<HostBridge>(activity_));
     bridgeInstalled_ = true;
+
+    // The same scene lines as the headless runner's, for whoever drives the
+    // window from outside (the window tests wait for them).
+    eng::Director::getInstance()->setSceneChangedCallback([](eng::Scene* scene) {
+        std::printf("scene: %s\n", sceneClassName(scene).c_str());
+        std::fflush(stdout);
+    });
+    sceneLines_ = true;
 
     LaunchSettings launch;
     launch.dataDir = settings.dataDir;

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop host: an SDL2 window showing the engine's frame stretched over
 // the whole window (exact fit), mouse and fingers as one touch, minimise and
-// restore as background and foreground, about 60 frames per second.
+// restore as background and foreground, about 60 frames per second. Prints
+// "scene: CLASSNAME" on standard output at every change of the running scene.
 #include <SDL.h>
 
 #include <string>
@@ -56,6 +57,7 @@ private:
     bool quit_ = false;
     bool background_ = false;
     bool bridgeInstalled_ = false;
+    bool sceneLines_ = false;
     bool quitAfterFirstFrame_ = false;
     eng::Application* app_ = nullptr;
     SingleTouchMapper touch_;

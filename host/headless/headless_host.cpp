@@ -13,6 +13,7 @@
 #include "engine/audio/headless_audio.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/input/touch.h"
+#include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/texture_cache.h"
 #include "engine/io/background_writer.h"
@@ -117,6 +118,13 @@ private:
     void background() override { app_->applicationDidEnterBackground(); }
     void foreground() override { app_->applicationWillEnterForeground(); }
     int64_t sceneChanges() const override { return sceneChanges_; }
+    bool shot(const std::string& name) override {
+        ScriptCommand c;
+        c.kind = CommandKind::Shot;
+        c.line = line_;
+        c.name = name;
+        return shot(c);
+    }
 
     void tap(eng::Vec2 at) {
         touch(eng::TouchPhase::Began, at);
@@ -130,6 +138,7 @@ private:
     }
 
     bool runOne(const ScriptCommand& c) {
+        line_ = c.line;
         switch (c.kind) {
             case CommandKind::Wait:
                 for (int64_t i = 0; i < c.frames; ++i) frame();
@@ -162,6 +171,7 @@ private:
                 return true;
             }
             case CommandKind::Shot: return shot(c);
+            case CommandKind::KeepData: return keepData(c);
             case CommandKind::Background: background(); return true;
             case CommandKind::Foreground: foreground(); return true;
             case CommandKind::Monkey: runMonkey(c.seed, c.frames, *this, out_); return true;
@@ -195,6 +205,18 @@ private:
         return true;
     }
 
+    // The writable folder as the game sees it, copied whole; an earlier copy
+    // of the same name is replaced.
+    bool keepData(const ScriptCommand& c) {
+        namespace fs = std::filesystem;
+        const fs::path from = eng::FileUtils::getInstance()->getWritablePath(), to = fs::path(outDir_) / c.name;
+        std::error_code ec;
+        fs::remove_all(to, ec);
+        if (!ec) fs::copy(from, to, fs::copy_options::recursive, ec);
+        if (ec) return fail(c, "keep-data: cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+        return true;
+    }
+
     eng::Director* director_ = eng::Director::getInstance();
     eng::Application* app_;
     std::string outDir_;
@@ -203,6 +225,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     int status_ = 1;
+    int line_ = 0;  // of the command running
     bool frameStarted_ = false;
     Clock::time_point frameStart_;
 };

@@ -116,8 +116,9 @@ private:
         for (int64_t i = 0; i < frames && !out(); ++i) frame();
     }
     void reportMemory() {
-        out_ << "monkey: " << report_.frames / kFramesPerSecond << " s, resident " << residentKilobytes() << " kB"
-             << std::endl;
+        const int64_t t = report_.frames / kFramesPerSecond;
+        out_ << "monkey: " << t << " s, resident " << residentKilobytes() << " kB" << std::endl;
+        hands_.shot("monkey-" + std::to_string(t) + ".png");
     }
 
     std::vector<MonkeyTarget> targets(bool controls) {

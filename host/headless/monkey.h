@@ -38,6 +38,8 @@ public:
     // Changes of the running scene so far (a scene replaced by another of
     // the same class counts too).
     virtual int64_t sceneChanges() const = 0;
+    // Writes the current frame into the output folder (false if it cannot).
+    virtual bool shot(const std::string& name) = 0;
 };
 
 // Something of the running scene a finger can aim at.
@@ -60,8 +62,10 @@ struct MonkeyReport {
 
 // Runs the monkey for `frames` frames (touches and waits together) and
 // writes, every ten minutes of virtual time and at its end, a line
-// "monkey: T s, resident N kB" (the process's resident memory), then one
-// line "monkey: seed S, ..." with what it did and the scenes it entered.
+// "monkey: T s, resident N kB" (the process's resident memory) and the frame
+// as the shot "monkey-T.png" (for a person to look at where it got to),
+// then one line "monkey: seed S, ..." with what it did and the scenes it
+// entered.
 MonkeyReport runMonkey(uint32_t seed, int64_t frames, MonkeyHands& hands, std::ostream& out);
 
 // The process's resident memory in kB (0 where it cannot be read).

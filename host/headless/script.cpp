@@ -50,6 +50,7 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
         {"drag", {CommandKind::Drag, 5, "drag X1 Y1 X2 Y2 SECONDS"}},
         {"tap-node", {CommandKind::TapNode, -1, "tap-node NAME"}},
         {"shot", {CommandKind::Shot, -1, "shot NAME.png"}},
+        {"keep-data", {CommandKind::KeepData, -1, "keep-data NAME"}},
         {"background", {CommandKind::Background, 0, "background"}},
         {"foreground", {CommandKind::Foreground, 0, "foreground"}},
         {"monkey", {CommandKind::Monkey, 2, "monkey SEED SECONDS"}},
@@ -57,18 +58,23 @@ const std::map<std::string_view, Syntax>& syntaxTable() {
     return table;
 }
 
-// Shots land in the output folder and nowhere else.
-std::string checkShotName(std::string_view name) {
+// Shots and kept folders land in the output folder and nowhere else.
+std::string checkPlainName(std::string_view name, const char* what) {
+    const std::string w = what;
     if (name.size() > kShotNameMaxBytes)
-        return "the shot name is " + std::to_string(name.size()) + " bytes long; a file name holds at most " +
+        return "the " + w + " name is " + std::to_string(name.size()) + " bytes long; a file name holds at most " +
                std::to_string(kShotNameMaxBytes);
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
-        return "the shot name must be a plain file name, without folders";
-    if (name.front() == '.') return "the shot name must not start with '.'";
-    // A NUL byte would end the path early, leaving a file without ".png".
-    if (name.find('\0') != std::string_view::npos) return "the shot name must not hold a NUL byte";
-    if (name.size() <= 4 || name.substr(name.size() - 4) != ".png")
-        return "the shot name must end in .png";
+        return "the " + w + " name must be a plain file name, without folders";
+    if (name.front() == '.') return "the " + w + " name must not start with '.'";
+    // A NUL byte would end the path early.
+    if (name.find('\0') != std::string_view::npos) return "the " + w + " name must not hold a NUL byte";
+    return {};
+}
+
+std::string checkShotName(std::string_view name) {
+    if (std::string e = checkPlainName(name, "shot"); !e.empty()) return e;
+    if (name.size() <= 4 || name.substr(name.size() - 4) != ".png") return "the shot name must end in .png";
     return {};
 }
 
@@ -103,6 +109,10 @@ std::string parseLine(std::string_view text, int lineNo, const std::vector<Extra
         if (syn.kind == CommandKind::Shot) {
             if (words.size() != 2) return "shot: expected one file name" + usage;
             if (std::string e = checkShotName(rest); !e.empty()) return "shot: " + e;
+        }
+        if (syn.kind == CommandKind::KeepData) {
+            if (words.size() != 2) return "keep-data: expected one folder name" + usage;
+            if (std::string e = checkPlainName(rest, "folder"); !e.empty()) return "keep-data: " + e;
         }
         cmd.name = std::string(rest);
         return {};
@@ -159,7 +169,8 @@ int64_t framesRun(const ScriptCommand& c) {
         case CommandKind::TapNode: return 2;
         case CommandKind::Background:
         case CommandKind::Foreground:
-        case CommandKind::Shot: return 0;
+        case CommandKind::Shot:
+        case CommandKind::KeepData: return 0;
         default: return 1;
     }
 }

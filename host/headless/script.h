@@ -8,6 +8,8 @@
 //   drag X1 Y1 X2 Y2 SECONDS       down, a move every frame along the line, up
 //   tap-node NAME                  tap the centre of the first visible node named NAME
 //   shot NAME.png                  write the current frame into the output folder
+//   keep-data NAME                 copy the game's writable folder as it is now (saved drawings,
+//                                  stored settings) into the output folder's NAME
 //   background | foreground        the two lifecycle notifications
 //   open-... ARGUMENTS             the game's scene openers (shell/scene_openers.h): the scene
 //                                  it names at once, then one frame. The game offers
@@ -42,7 +44,8 @@
 
 namespace host {
 
-enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, Open, Monkey };
+enum class CommandKind { Wait, Down, Move, Up, Tap, Drag, TapNode, Shot, Background, Foreground, Open, Monkey,
+                         KeepData };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Wait;
@@ -50,7 +53,7 @@ struct ScriptCommand {
     int64_t frames = 0;     // wait, drag and monkey: SECONDS as whole frames (rounded)
     eng::Vec2 from;         // touch point; drag start
     eng::Vec2 to;           // drag end
-    std::string name;       // tap-node: node name; shot: file name; open: the opener's command
+    std::string name;       // tap-node: node name; shot, keep-data: file name; open: the opener's command
     std::vector<std::string> args;  // open: the words after the command
     uint32_t seed = 0;      // monkey
 };
@@ -78,7 +81,7 @@ inline constexpr double kScriptFrameSeconds = 1.0 / 60.0;
 // A longer wait is surely a typo, and keeps the frame count far from overflow.
 // The same bound holds for the whole script.
 inline constexpr double kScriptMaxSeconds = 24 * 3600.0;
-// A shot's file name, in bytes (the file system's limit).
+// A shot's or kept folder's name, in bytes (the file system's limit).
 inline constexpr size_t kShotNameMaxBytes = 255;
 
 // extra: the commands beside the runner's own (an open-* word each).

@@ -43,6 +43,7 @@ TEST_F(Monkey, FiveMinutesOfRandomTouchesReachEverySceneAndBreakNothing) {
     ASSERT_EQ(monkey.size(), 2u) << r.out;
     EXPECT_TRUE(std::regex_match(monkey[0], std::regex("monkey: 300 s, resident [1-9][0-9]* kB"))) << monkey[0];
     EXPECT_EQ(monkey[1].rfind("monkey: seed 20, 300 s, ", 0), 0u) << monkey[1];
+    EXPECT_EQ(e2e::loadShot(path(dir.path()) / "short" / "monkey-300.png").width, 1136) << "where it got to";
 }
 
 TEST_F(Monkey, TheSameSeedRepeatsTheRunToTheLastPixel) {
@@ -55,7 +56,8 @@ TEST_F(Monkey, TheSameSeedRepeatsTheRunToTheLastPixel) {
                 kept += line + "\n";
         return kept;
     };
-    const std::string script = "monkey 5 40\nshot end.png\n";
+    // From the menu, so that the seconds go to the scenes, not the splash.
+    const std::string script = "open-menu\nmonkey 5 20\nshot end.png\n";
     const testsupport::ProgramRun first = run(script, "first"), second = run(script, "second");
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
@@ -66,7 +68,7 @@ TEST_F(Monkey, TheSameSeedRepeatsTheRunToTheLastPixel) {
     EXPECT_TRUE(a == testsupport::readFile(path(dir.path()) / "second" / "end.png")) << "the last frames differ";
 
     // Another seed goes another way (the summary without its seed, and the scenes).
-    const testsupport::ProgramRun other = run("monkey 6 40\n", "other");
+    const testsupport::ProgramRun other = run("open-menu\nmonkey 6 20\n", "other");
     ASSERT_EQ(other.status, 0) << other.err;
     auto way = [&](const std::string& out) {
         return std::regex_replace(told(out), std::regex("monkey: seed [0-9]+, "), "monkey: ");

@@ -45,6 +45,7 @@ TEST(ScriptParser, ParsesEveryCommand) {
         // A node name may hold spaces: the whole rest of the line is the name.
         {"tap-node  my button ", {cmd(CommandKind::TapNode, 1, 0, {}, {}, "my button")}},
         {"shot first.png", {cmd(CommandKind::Shot, 1, 0, {}, {}, "first.png")}},
+        {"keep-data after-save", {cmd(CommandKind::KeepData, 1, 0, {}, {}, "after-save")}},
         {"background\nforeground", {cmd(CommandKind::Background, 1), cmd(CommandKind::Foreground, 2)}},
         {"monkey 7 1.5", {cmd(CommandKind::Monkey, 1, 90, {}, {}, {}, 7)}},
         {"monkey 4294967295 0", {cmd(CommandKind::Monkey, 1, 0, {}, {}, {}, 4294967295u)}},
@@ -117,6 +118,10 @@ TEST(ScriptParser, ReportsTheFirstMalformedLine) {
         {"shot dir\\x.png", 1, "plain file name"},
         {"shot a.png b.png", 1, "one file name"},
         {std::string_view("shot a\0.png", 11), 1, "NUL"},  // the path would end at the NUL
+        {"keep-data", 1, "missing argument"},
+        {"keep-data ../up", 1, "plain file name"},
+        {"keep-data .hidden", 1, "must not start with '.'"},
+        {"keep-data a b", 1, "one folder name"},
         {"background now", 1, "expected 0 arguments, got 1"},
         {"open-menu", 1, "unknown command 'open-menu'"},  // no opener given to this parse
         {"monkey 300", 1, "expected 2 arguments, got 1"},
