@@ -10,6 +10,7 @@ PACKAGES=(
   openjdk-17-jdk-headless  # jni.h, libjvm and javac: the bridge and its test on a real VM
   libpng-dev libcairo2-dev  # the codec and rasterizer benchmarks' peers (bench/ only)
   python3  # scripts/check-headers.py, the header step of ./test
+  xvfb xdotool imagemagick  # the road in the real window (tests/e2e/window_road_test.cpp)
 )
 #   --content   the content tools, only needed to regenerate res/
 #   --web       the web build: emscripten, and dpkg-dev to unpack the library

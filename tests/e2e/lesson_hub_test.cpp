@@ -14,6 +14,7 @@
 #include "engine/base/value.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/plist.h"
+#include "tests/e2e/lesson_points.h"
 #include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
@@ -25,27 +26,8 @@ const fs::path kRes = fs::path(DS_SOURCE_DIR) / "res";
 using testsupport::ProgramRun;
 using testsupport::readFile;
 
-// The trace points of every step of a lesson, read from its data.plist.
-std::vector<std::vector<eng::Vec2>> tracePoints(const std::string& lessonPath) {
-    eng::Value root;
-    std::string why;
-    EXPECT_TRUE(eng::plist::parse(readFile(kRes / lessonPath / "data.plist"), root, &why)) << why;
-    std::vector<std::vector<eng::Vec2>> steps;
-    if (!root.getMap()) return steps;
-    for (size_t i = 1; root.getMap()->count(std::to_string(i)); ++i) {
-        const eng::ValueMap* step = root.getMap()->at(std::to_string(i)).getMap();
-        const eng::ValueVector* flat = step ? step->at("collisionValueVector").getVector() : nullptr;
-        std::vector<eng::Vec2> pts;
-        for (size_t k = 0; flat && k + 1 < flat->size(); k += 2) {
-            double x = 0, y = 0;
-            (*flat)[k].asNumber(x);
-            (*flat)[k + 1].asNumber(y);
-            pts.push_back({float(x), float(y)});
-        }
-        steps.push_back(pts);
-    }
-    return steps;
-}
+using e2e::downMovesUp;
+using e2e::tracePoints;
 
 class LessonEndToEnd : public ::testing::Test {
 protected:
@@ -101,14 +83,6 @@ size_t countGuide(const eng::Image& img, const eng::Rect& area) {
         for (int x = int(area.getMinX()); x < int(area.getMaxX()); ++x)
             n += isGuide(img.at(x, img.height - 1 - y));
     return n;
-}
-
-std::string downMovesUp(const std::vector<eng::Vec2>& pts, size_t from, size_t to) {
-    std::ostringstream s;
-    for (size_t i = from; i < to; ++i)
-        s << (i == from ? "down " : "move ") << pts[i].x << " " << pts[i].y << "\n";
-    s << "up " << pts[to - 1].x << " " << pts[to - 1].y << "\n";
-    return s.str();
 }
 
 TEST_F(LessonEndToEnd, TracingEveryStepOfARealLessonOpensItsColouringScene) {

@@ -77,4 +77,77 @@ inline ProgramRun runProgram(std::vector<std::string> args, const std::filesyste
     return r;
 }
 
+// A program left running while the test talks to it (a display server, the
+// game in a window): its streams go to files in `scratch` as with
+// runProgram, `extraFile` (when given) is opened for writing as descriptor 3.
+// The destructor kills it if it is still running.
+class StartedProgram {
+public:
+    StartedProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                   const std::vector<std::string>& environment, const std::string& extraFile = {})
+        : outPath_(scratch / "stdout"), errPath_(scratch / "stderr") {
+        std::filesystem::create_directories(scratch);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envCopy = environment;
+        std::vector<char*> envp;
+        for (std::string& e : envCopy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!extraFile.empty())
+            posix_spawn_file_actions_addopen(&fa, 3, extraFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = posix_spawn(&pid_, args[0].c_str(), &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(err, 0) << "cannot start " << args[0];
+        if (err != 0) pid_ = 0;
+    }
+    ~StartedProgram() {
+        if (running()) stop(SIGKILL, 5);
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool running() {
+        if (pid_ == 0 || exited_) return false;
+        int raw = 0;
+        if (waitpid(pid_, &raw, WNOHANG) == pid_) finish(raw);
+        return !exited_;
+    }
+    // Sends the signal and waits up to `timeoutSeconds` (then kills it);
+    // the exit status, -1 when it did not exit normally.
+    int stop(int signal = SIGTERM, double timeoutSeconds = 10) {
+        if (!running()) return status_;
+        kill(pid_, signal);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+        while (running()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                int raw = 0;
+                waitpid(pid_, &raw, 0);
+                finish(raw);
+                status_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return status_;
+    }
+    std::string out() const { return readFile(outPath_); }
+    std::string err() const { return readFile(errPath_); }
+
+private:
+    void finish(int raw) {
+        exited_ = true;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    pid_t pid_ = 0;
+    bool exited_ = false;
+    int status_ = -1;
+    std::filesystem::path outPath_, errPath_;
+};
+
 }  // namespace testsupport
