@@ -4,11 +4,13 @@
 // from the lesson's own trace points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/io/file_utils.h"
 #include "tests/e2e/lesson_points.h"
 #include "tests/support/files.h"
 
@@ -67,6 +69,29 @@ inline Road loadRoad(const std::filesystem::path& file = kRoadFile) {
         }
     }
     return road;
+}
+
+// What a keep-data folder of the road holds: the names in it, and the
+// stored "saveDraw" and "new".
+struct Kept {
+    std::vector<std::string> files;
+    int64_t saveDraw = -1;
+    bool isNew = false;
+};
+inline Kept kept(const std::filesystem::path& folder) {
+    Kept k;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        k.files.push_back(entry.path().filename().string());
+    EXPECT_FALSE(ec) << folder << ": " << ec.message();
+    std::sort(k.files.begin(), k.files.end());
+    eng::ValueMap stored;
+    std::string why;
+    EXPECT_TRUE(eng::FileUtils::getInstance()->readValueMap((folder / "settings.plist").string(), stored, &why))
+        << folder << ": " << why;
+    EXPECT_TRUE(stored["saveDraw"].asInt(k.saveDraw)) << folder << ": no saveDraw";
+    EXPECT_TRUE(stored["new"].asBool(k.isNew)) << folder << ": no new";
+    return k;
 }
 
 }  // namespace e2e

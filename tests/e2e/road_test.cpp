@@ -113,6 +113,73 @@ TEST_F(Road, FromAColdStartThroughEveryScene) {
     EXPECT_EQ(str(at(undone, erasedAt)), str(orange));
     EXPECT_EQ(str(at(undone, crayonAt[0])), str(orange));
     EXPECT_EQ(str(at(redone, erasedAt)), str(lightBlue));
+
+    // The first save: 1.png, the counter at 1, "new" set; the menu's
+    // "Gallery" wears the red "new" bubble, which the first menu did not.
+    const e2e::Kept saved = e2e::kept(shots / "11-saved");
+    EXPECT_EQ(saved.files, (std::vector<std::string>{"1.png", "settings.plist"}));
+    EXPECT_EQ(saved.saveDraw, 1);
+    EXPECT_TRUE(saved.isNew);
+    const eng::Vec2 badge(405, 130);
+    auto red = [](Colour c) { return c.r > 200 && c.g < 130 && c.b < 160; };
+    EXPECT_TRUE(red(at(shot("11-menu-new.png"), badge))) << "the new bubble " << str(at(shot("11-menu-new.png"), badge));
+    EXPECT_FALSE(red(at(menu, badge))) << "a bubble before anything was saved";
+
+    // The saved file: the painting as it was, without the scene's buttons,
+    // and the maker's logo (0.7 of its size, centred at 200, 100).
+    const eng::Image file = e2e::loadShot(shots / "11-saved" / "1.png");
+    ASSERT_EQ(file.width, 1136);
+    ASSERT_EQ(file.height, 640);
+    EXPECT_EQ(str(at(file, crayonAt[0])), str(orange));
+    EXPECT_EQ(str(at(file, erasedAt)), str(lightBlue));
+    const eng::Vec2 camera(72, 455), undoAt(72, 313);
+    EXPECT_NE(str(at(file, camera)), str(at(redone, camera))) << "the save button in the saved picture";
+    EXPECT_NE(str(at(file, undoAt)), str(at(redone, undoAt))) << "the undo button in the saved picture";
+    const eng::Image logo = e2e::loadShot(fs::path(DS_SOURCE_DIR) / "res/gameSave/tumbleNook.png");
+    size_t logoPoints = 0, logoMatched = 0;
+    for (int y = 4; y + 4 < logo.height; y += 5)
+        for (int x = 4; x + 4 < logo.width; x += 5) {
+            const Colour c = logo.at(x, y);
+            bool flat = c.a == 255;  // where the logo is even around the point, scaling keeps its colour
+            for (const Colour n : {logo.at(x - 4, y), logo.at(x + 4, y), logo.at(x, y - 4), logo.at(x, y + 4)})
+                flat = flat && n.a == 255 && near(n, c, 10);
+            if (!flat) continue;
+            ++logoPoints;
+            const eng::Vec2 p(200 + (float(x) - float(logo.width) / 2) * 0.7f,
+                              100 + (float(logo.height) / 2 - float(y)) * 0.7f);
+            logoMatched += near(at(file, p), c, 24);
+        }
+    ASSERT_GT(logoPoints, 100u);
+    EXPECT_GT(logoMatched, logoPoints * 9 / 10) << logoMatched << " of " << logoPoints << " logo points in the file";
+
+    // The gallery shows it; "new" is gone once it opened; a delete takes the
+    // file away and keeps the counter, so no number is given twice.
+    const eng::Image galleryShot = shot("12-gallery.png");
+    for (eng::Vec2 p : crayonAt) EXPECT_EQ(str(at(galleryShot, p)), str(orange)) << "the drawing in the gallery";
+    const e2e::Kept deleted = e2e::kept(shots / "13-deleted");
+    EXPECT_EQ(deleted.files, (std::vector<std::string>{"settings.plist"}));
+    EXPECT_EQ(deleted.saveDraw, 1);
+    EXPECT_FALSE(deleted.isNew);
+    EXPECT_NE(str(at(shot("13-deleted.png"), crayonAt[0])), str(orange)) << "the deleted drawing still shows";
+    EXPECT_FALSE(red(at(shot("14-menu.png"), badge))) << "the bubble after the gallery was opened";
+
+    // Free drawing: the heart and the apple on the paper, the crayon's line;
+    // saved as 2.png, and the gallery holds that one page.
+    const eng::Image free = shot("15-free.png");
+    const eng::Vec2 heart(330, 470), apple(800, 200), line(450, 275);
+    EXPECT_TRUE(red(at(free, heart))) << "heart " << str(at(free, heart));
+    EXPECT_TRUE(red(at(free, apple))) << "apple " << str(at(free, apple));
+    EXPECT_TRUE(isBlack(at(free, line))) << "line " << str(at(free, line));
+    const e2e::Kept second = e2e::kept(shots / "16-saved");
+    EXPECT_EQ(second.files, (std::vector<std::string>{"2.png", "settings.plist"}));
+    EXPECT_EQ(second.saveDraw, 2);
+    EXPECT_TRUE(second.isNew);
+    EXPECT_TRUE(red(at(shot("16-menu-new.png"), badge)));
+    const eng::Image last = shot("17-gallery.png");
+    for (eng::Vec2 p : {heart, apple, line}) EXPECT_EQ(str(at(last, p)), str(at(free, p))) << "the free drawing";
+    const e2e::Kept end = e2e::kept(shots / "17-gallery");
+    EXPECT_EQ(end.files, second.files);
+    EXPECT_FALSE(end.isNew);
 }
 
 }  // namespace

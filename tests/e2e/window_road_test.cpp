@@ -286,19 +286,32 @@ TEST_F(WindowRoad, TheRoadByMouseInTheRealWindowThenTheWholePictureAtThreeSizes)
     }
     ASSERT_TRUE(game->running()) << game->err();
 
-    // Where the road ends the picture stands still (but the cloud and the
-    // pulse of the chosen tool). At the design size the window shows the
-    // frame pixel for pixel: the paint where the road put it; at the other
+    // The saves and the delete reached the disk as they did headless.
+    const std::vector<std::string> one = {"1.png", "settings.plist"}, none = {"settings.plist"},
+                                   two = {"2.png", "settings.plist"};
+    EXPECT_EQ(e2e::kept(shots / "11-saved").files, one);
+    EXPECT_EQ(e2e::kept(shots / "13-deleted").files, none);
+    const e2e::Kept saved = e2e::kept(shots / "16-saved"), end = e2e::kept(scratch / "data");
+    EXPECT_EQ(saved.files, two);
+    EXPECT_TRUE(saved.isNew);
+    EXPECT_EQ(end.files, two);
+    EXPECT_EQ(end.saveDraw, 2);
+    EXPECT_FALSE(end.isNew) << "the gallery was opened";
+
+    // The road ends in the gallery, whose picture stands still. At the
+    // design size the window shows the frame pixel for pixel: the free
+    // drawing's heart, apple and line where the road put them; at the other
     // sizes the same picture, stretched.
     xdotool({"windowmove", "--sync", window, "0", "0"});
     screenshot("window-1136x640.png");
     const eng::Image native = e2e::loadShot(shots / "window-1136x640.png");
     ASSERT_EQ(native.width, int(kDesignW));
     ASSERT_EQ(native.height, int(kDesignH));
-    const eng::Color4B orange{250, 105, 0, 255}, lightBlue{187, 244, 248, 255};
     auto design = [&](float x, float y) { return pixel(native, int(x), int(kDesignH) - 1 - int(y)); };
-    EXPECT_TRUE(close(design(560, 300), orange, 4)) << "the crayon's line in the crown";
-    EXPECT_TRUE(close(design(250, 120), lightBlue, 4)) << "the paper in its new colour";
+    auto red = [](eng::Color4B c) { return c.r > 200 && c.g < 130 && c.b < 160; };
+    EXPECT_TRUE(red(design(330, 470))) << "the heart";
+    EXPECT_TRUE(red(design(800, 200))) << "the apple";
+    EXPECT_TRUE(close(design(450, 275), {38, 28, 38, 255}, 4)) << "the crayon's line";
     expectExactFit(native, native, int(kDesignW), int(kDesignH), "window-1136x640.png");
     for (const auto& [w, h] : {std::pair{800, 600}, {1280, 800}}) {
         resize(w, h);
