@@ -324,11 +324,18 @@ TEST_F(WindowRoad, TheRoadByMouseInTheRealWindowThenTheWholePictureAtThreeSizes)
     EXPECT_EQ(game->stop(SIGTERM), 0) << game->err();
     EXPECT_EQ(e2e::troubleLines(game->err()), std::vector<std::string>{});
     EXPECT_EQ(e2e::scenes(game->out()), road.scenes());
-    // Sound went out: the music and the clicks, not silence.
+    // Sound went out: the music and the clicks, not silence; and nothing so
+    // loud that the mix clips (16-bit stereo samples at full scale; the road
+    // gives a handful where a click meets the music's peak).
     const std::string audio = testsupport::readFile(scratch / "audio.raw");
-    size_t loud = 0;
-    for (size_t i = 0; i + 1 < audio.size(); i += 2) loud += std::abs(int16_t(uint8_t(audio[i]) | uint8_t(audio[i + 1]) << 8)) > 1000;
+    size_t loud = 0, clipped = 0;
+    for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+        const int sample = std::abs(int(int16_t(uint16_t(uint8_t(audio[i]) | uint8_t(audio[i + 1]) << 8))));
+        loud += sample > 1000;
+        clipped += sample >= 32767;
+    }
     EXPECT_GT(loud, 1000u) << "the disk driver heard " << audio.size() << " bytes, " << loud << " loud samples";
+    EXPECT_LT(clipped, audio.size() / 2 / 100000) << clipped << " samples at full scale: the sound is too loud";
 }
 
 }  // namespace
