@@ -72,8 +72,9 @@ def main():
     missing = [s for s in SCENES if s not in entered]
     if missing:
         problems.append("never entered: " + ", ".join(missing))
-    resident = [(int(m.group(1)), int(m.group(2)))
-                for m in re.finditer(r"^monkey: (\d+) s, resident (\d+) kB$", out, re.M)]
+    reports = [(int(m.group(1)), int(m.group(2)), int(m.group(3)))
+               for m in re.finditer(r"^monkey: (\d+) s, resident (\d+) kB, pictures (\d+) kB$", out, re.M)]
+    resident = [(t, kb) for t, kb, _ in reports]
     first = next((kb for t, kb in resident if t == 600), None)
     last = resident[-1] if resident else None
     if first is None or last is None or last[0] != a.seconds:
@@ -82,6 +83,7 @@ def main():
         change = (last[1] - first) / first * 100
         print(f"monkey: resident {first} kB after 600 s, {last[1]} kB after {last[0]} s ({change:+.1f} %); "
               "every ten minutes: " + " ".join(str(kb) for _, kb in resident))
+        print("monkey: of it the texture cache's pictures (kB): " + " ".join(str(p) for _, _, p in reports))
         if abs(change) > 5:
             problems.append(f"memory grew by {change:+.1f} % (at most 5 %)")
     summary = [line for line in out.splitlines() if line.startswith("monkey: seed")]

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 
+#include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/scene/sprite.h"
 #include "engine/ui/widget.h"
@@ -117,7 +118,11 @@ private:
     }
     void reportMemory() {
         const int64_t t = report_.frames / kFramesPerSecond;
-        out_ << "monkey: " << t << " s, resident " << residentKilobytes() << " kB" << std::endl;
+        // The decoded pictures the cache keeps (up to its budget) beside the
+        // whole: growth that is the cache filling up is not a leak.
+        const eng::TextureCacheStats pictures = eng::TextureCache::getInstance()->getStats();
+        out_ << "monkey: " << t << " s, resident " << residentKilobytes() << " kB, pictures " << pictures.bytes / 1024
+             << " kB" << std::endl;
         hands_.shot("monkey-" + std::to_string(t) + ".png");
     }
 

@@ -62,7 +62,8 @@ struct MonkeyReport {
 
 // Runs the monkey for `frames` frames (touches and waits together) and
 // writes, every ten minutes of virtual time and at its end, a line
-// "monkey: T s, resident N kB" (the process's resident memory) and the frame
+// "monkey: T s, resident N kB, pictures P kB" (the process's resident
+// memory, and of it the decoded pictures the texture cache keeps) and the frame
 // as the shot "monkey-T.png" (for a person to look at where it got to),
 // then one line "monkey: seed S, ..." with what it did and the scenes it
 // entered.

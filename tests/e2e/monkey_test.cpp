@@ -41,7 +41,7 @@ TEST_F(Monkey, FiveMinutesOfRandomTouchesReachEverySceneAndBreakNothing) {
     // The memory report for the end and the summary, naming the seed and the time.
     const std::vector<std::string> monkey = e2e::linesStartingWith(r.out, "monkey: ");
     ASSERT_EQ(monkey.size(), 2u) << r.out;
-    EXPECT_TRUE(std::regex_match(monkey[0], std::regex("monkey: 300 s, resident [1-9][0-9]* kB"))) << monkey[0];
+    EXPECT_TRUE(std::regex_match(monkey[0], std::regex("monkey: 300 s, resident [1-9][0-9]* kB, pictures [1-9][0-9]* kB"))) << monkey[0];
     EXPECT_EQ(monkey[1].rfind("monkey: seed 20, 300 s, ", 0), 0u) << monkey[1];
     EXPECT_EQ(e2e::loadShot(path(dir.path()) / "short" / "monkey-300.png").width, 1136) << "where it got to";
 }
