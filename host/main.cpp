@@ -1,5 +1,8 @@
 // drawing-school: the game in a window, or scripted without one (--headless).
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +13,14 @@
 #include "host/headless/headless_host.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // glibc raises its mmap threshold whenever a large block (a decoded
+    // picture, a frame) is freed; after that such blocks come from the heap
+    // and leave holes it seldom gives back, and over hours of scene changes
+    // the process grows by a tenth to a fifth. A fixed threshold keeps every
+    // picture in its own mapping, returned whole when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     const std::string program = "drawing-school";
     std::vector<std::string> args(argv + 1, argv + argc);
     const host::OptionsResult parsed = host::parseHostOptions(args);

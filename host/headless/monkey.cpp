@@ -65,8 +65,9 @@ public:
         noteScene();
         while (report_.frames < budget_) step();
         if (held_) touch(eng::TouchPhase::Ended, last_);  // leave no finger down
-        // The report for the end, unless the last ten minutes just gave it.
-        if (report_.frames % kReportFrames != 0) reportMemory();
+        // The report for the end, unless the last ten minutes just gave it
+        // (the lift above may come a frame after it).
+        if (report_.frames / kFramesPerSecond != reportedAt_) reportMemory();
         out_ << "monkey: seed " << seed_ << ", " << report_.frames / kFramesPerSecond << " s, " << report_.taps
              << " taps, " << report_.drags << " drags, " << report_.odd << " odd touches, " << report_.trips
              << " trips to the background, " << report_.waits << " waits, " << report_.escapes
@@ -118,6 +119,7 @@ private:
     }
     void reportMemory() {
         const int64_t t = report_.frames / kFramesPerSecond;
+        reportedAt_ = t;
         // The decoded pictures the cache keeps (up to its budget) beside the
         // whole: growth that is the cache filling up is not a leak.
         const eng::TextureCacheStats pictures = eng::TextureCache::getInstance()->getStats();
@@ -249,6 +251,7 @@ private:
     MonkeyReport report_;
     int64_t seenChanges_ = -1;
     int64_t sceneSince_ = 0;
+    int64_t reportedAt_ = -1;  // second of the last memory report
     bool held_ = false;
     eng::Vec2 last_;
 };
