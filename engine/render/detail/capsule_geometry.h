@@ -99,9 +99,9 @@ struct CapsuleChord {
     }
 
     // False when the row misses the shape.
-    bool operator()(T yc, T& lo, T& hi) const {
-        lo = kNone;
-        hi = -kNone;
+    bool operator()(T yc, T& loOut, T& hiOut) const {
+        // Locals, not the out-parameters, in the loop: they stay in registers.
+        T lo = kNone, hi = -kNone;
         auto disc = [&](T cx, T cy) {
             const T e = yc - cy;
             if (e * e > rho2) return;
@@ -134,6 +134,8 @@ struct CapsuleChord {
                 hi = std::max(hi, u1 + ax);
             }
         }
+        loOut = lo;
+        hiOut = hi;
         return lo <= hi;
     }
 };
