@@ -6,14 +6,17 @@ along the lesson's own trace points, the colouring scene opens and a finger
 moves over it.
 
     bench/road.py [--binary build/default/drawing-school] [--lesson iearnDrawing/1/1]
-                  [--runs 5] [--cpu 3] [--direct]
+                  [--runs 5] [--cpu 3] [--direct] [--paced]
 
 The lesson must be of category 1 (the wheel's front picture) unless --direct
 is given, which opens the hub at once with open-lesson (nothing leads to it,
 so nothing is read ahead).
 
 Runs the headless program --runs times (pinned to one core with taskset when
---cpu is given) with --frame-times and prints, as the median over the runs:
+--cpu is given) with --frame-times (and --paced with --paced: each frame
+lasts its 1/60 s, as on a display; on a busy machine the longest frames are
+then the game's own, not the scheduler's slices, while the medians grow with
+the caches the other programs take in between) and prints, as the median over the runs:
 the frame that opens the hub, the frame that switches to colouring, the
 longest frame of the whole road, of the demonstration past its first frame
 (its step changes) and of tracing, and the median steady frame of the hub's
@@ -69,12 +72,12 @@ def road_script(lesson, direct):
     return "\n".join(lines) + "\n"
 
 
-def one_run(binary, script, cpu, tmp):
+def one_run(binary, script, cpu, tmp, paced=False):
     times = os.path.join(tmp, "times.txt")
     with open(os.path.join(tmp, "road.txt"), "w") as f:
         f.write(script)
     cmd = [binary, "--headless", "--script", os.path.join(tmp, "road.txt"), "--out",
-           os.path.join(tmp, "out"), "--frame-times", times]
+           os.path.join(tmp, "out"), "--frame-times", times] + (["--paced"] if paced else [])
     if cpu is not None:
         cmd = ["taskset", "-c", str(cpu)] + cmd
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -121,12 +124,13 @@ def main():
     ap.add_argument("--direct", action="store_true")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--cpu", type=int)
+    ap.add_argument("--paced", action="store_true")
     args = ap.parse_args()
     script = road_script(args.lesson, args.direct)
     results = []
     with tempfile.TemporaryDirectory() as tmp:
         for _ in range(args.runs):
-            results.append(figures(one_run(args.binary, script, args.cpu, tmp), script))
+            results.append(figures(one_run(args.binary, script, args.cpu, tmp, args.paced), script))
     print(f"{args.lesson}, {args.runs} runs, milliseconds (median of the runs; min..max)")
     for key in results[0]:
         vals = [r[key] for r in results]

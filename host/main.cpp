@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         s.scriptPath = scriptPath;
         s.outDir = outDir;
         s.frameTimesPath = frameTimes;
+        s.paced = o.paced;
         // A scripted run keeps its saved pictures and settings beside its shots,
         // away from the player's own.
         s.dataDir = dataDir.empty() ? outDir + "/data" : dataDir;

@@ -10,6 +10,7 @@ struct HostOptions {
     std::string scriptPath;  // headless only
     std::string outDir;      // headless only
     std::string frameTimesPath;  // headless only: one "SCENECLASS MILLISECONDS" line a frame
+    bool paced = false;          // headless only: every frame lasts its 1/60 s of wall time
     std::string dataDir;     // empty: the host's default writable folder
     bool firstFrame = false;  // desktop only: quit once the first frame is shown, saying when
     bool help = false;

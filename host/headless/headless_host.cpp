@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/headless_audio.h"
@@ -54,9 +55,10 @@ class ScriptRunner : public MonkeyHands {
 public:
     // `frameTimes` may be null: no frame is timed then. `sceneChanges` counts
     // the changes of the running scene (kept by the caller's callback).
-    ScriptRunner(eng::Application* app, const std::string& outDir, std::FILE* frameTimes, const int64_t& sceneChanges,
-                 std::ostream& out, std::ostream& err)
-        : app_(app), outDir_(outDir), frameTimes_(frameTimes), sceneChanges_(sceneChanges), out_(out), err_(err) {}
+    ScriptRunner(eng::Application* app, const std::string& outDir, std::FILE* frameTimes, bool paced,
+                 const int64_t& sceneChanges, std::ostream& out, std::ostream& err)
+        : app_(app), outDir_(outDir), frameTimes_(frameTimes), paced_(paced), sceneChanges_(sceneChanges), out_(out),
+          err_(err) {}
 
     // 0 when every command ran; 2 when a line turned out malformed on the way
     // (a tap-node name that is not there); 1 for any other failure.
@@ -87,17 +89,19 @@ private:
         frameStarted_ = false;
         eng::AudioEngine::getInstance()->update(float(kScriptFrameSeconds));
         // Pictures read ahead are decoded in a real frame's idle time: while
-        // some are on their way, a frame lasts its 1/60 s of wall time and
-        // gives them the rest (on one core they would get nothing else).
+        // some are on their way (or always, paced), a frame lasts its 1/60 s
+        // of wall time and gives them the rest (on one core they would get
+        // nothing else).
         eng::TextureCache* cache = eng::TextureCache::getInstance();
         cache->startReadAheads();  // the frame is measured: they may take the core now
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kScriptFrameSeconds));
         if (cache->hasBackgroundLoads()) {
-            const auto period = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(kScriptFrameSeconds));
             const auto left = frameStart_ + period - Clock::now();
             if (left > Clock::duration::zero())
                 cache->waitForBackgroundLoads(std::chrono::duration_cast<std::chrono::microseconds>(left));
         }
+        if (paced_) std::this_thread::sleep_until(frameStart_ + period);
         // A stopped loop draws nothing: no frame to report.
         if (frameTimes_ && drawn) {
             const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
@@ -221,6 +225,7 @@ private:
     eng::Application* app_;
     std::string outDir_;
     std::FILE* frameTimes_;
+    bool paced_;
     const int64_t& sceneChanges_;
     std::ostream& out_;
     std::ostream& err_;
@@ -292,7 +297,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::Application* app = launchGame(launch);
     int status = 1;
     if (app) {
-        ScriptRunner runner(app, settings.outDir, frameTimes.get(), sceneChanges, out, err);
+        ScriptRunner runner(app, settings.outDir, frameTimes.get(), settings.paced, sceneChanges, out, err);
         status = runner.run(script.commands);
     } else {
         err << "drawing-school: the game did not start\n";

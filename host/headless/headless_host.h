@@ -13,6 +13,13 @@ struct HeadlessSettings {
     // When set, one line a frame: "SCENECLASS MILLISECONDS", the class of the
     // scene drawn and the wall time of the frame's touch handling and tick.
     std::string frameTimesPath;
+    // Every frame lasts its 1/60 s of wall time, as a display paces a real
+    // run; without it a frame lasts that long only while pictures are being
+    // read ahead. Run back to back, frames of a busy machine share their core
+    // in the scheduler's slices of several milliseconds, which then show in
+    // the frame times; paced, the runner sleeps between frames as the game
+    // does and gets its core back at once.
+    bool paced = false;
 };
 
 // Exit status: 0 when the whole script ran, 2 when the script cannot be read,

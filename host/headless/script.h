@@ -28,6 +28,8 @@
 // With --frame-times FILE the runner writes one line per drawn frame,
 // "SCENECLASS MILLISECONDS": the running scene's class after the frame and the
 // wall time of the frame's touch handling (or lesson opening) plus its tick.
+// With --paced every frame lasts its 1/60 s of wall time, as a display paces
+// it, so that the times of a busy machine are not cut by the scheduler.
 //
 // Parsing is pure (text in, commands or the first error out), so a bad script
 // fails before anything has run. Lines may end in LF, CR LF or CR alone; a

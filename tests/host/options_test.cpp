@@ -13,6 +13,7 @@ struct Case {
     const char* data;
     const char* frameTimes = "";
     bool firstFrame = false;
+    bool paced = false;
 };
 
 TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
@@ -29,6 +30,8 @@ TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
         {{"--headless", "--script", "s", "--out", "o", "--frame-times", "t.txt"}, nullptr, true, "s", "o", "", "t.txt"},
         {{"--headless", "--script", "s", "--out", "o", "--frame-times"}, "--frame-times needs a value", true, "", "", ""},
         {{"--frame-times", "t.txt"}, "only used with --headless", false, "", "", ""},
+        {{"--headless", "--paced", "--script", "s", "--out", "o"}, nullptr, true, "s", "o", "", "", false, true},
+        {{"--paced"}, "only used with --headless", false, "", "", ""},
         {{"--first-frame"}, nullptr, false, "", "", "", "", true},
         {{"--headless", "--script", "s", "--out", "o", "--first-frame"}, "only used without --headless", true, "", "", ""},
         {{"--fullscreen"}, "unknown argument '--fullscreen'", false, "", "", ""},
@@ -47,6 +50,7 @@ TEST(HostOptions, AcceptsTheTwoFormsAndRejectsTheRest) {
             EXPECT_EQ(r.options.dataDir, c.data);
             EXPECT_EQ(r.options.frameTimesPath, c.frameTimes);
             EXPECT_EQ(r.options.firstFrame, c.firstFrame);
+            EXPECT_EQ(r.options.paced, c.paced);
         } else {
             EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
         }
