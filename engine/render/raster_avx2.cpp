@@ -534,6 +534,39 @@ DS_AVX2 void axisSpan8(uint8_t* d, const uint8_t* cl, int n, const int16_t* vt, 
     if (i < n) axisSpanSse2(d + 4 * i, kClip ? cl + i : nullptr, n - i, vt, col + i, wxs + i, f);
 }
 
+// Plain source-over, the SSE2 overRow's blocks of sixteen pixels in two
+// loads: a block whose alphas are all 0 is skipped, all 255 copied, any other
+// blended; the rest goes to the SSE2 row from where the blocks end, as it
+// would have gone there. (Skipping and copying give the bytes the blend gives.)
+DS_AVX2_INLINE void blendOver8(uint8_t* d, __m256i src) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i lo = over16(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
+    const __m256i hi = over16(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+}
+
+DS_AVX2 void overRow16(uint8_t* d, const uint8_t* s, int n) {
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8(char(0xFF));
+    // The alpha byte of each of the eight pixels in a register: every fourth bit of the byte mask.
+    constexpr uint32_t kAlphas = 0x88888888u;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        const __m256i any = _mm256_or_si256(s0, s1), all = _mm256_and_si256(s0, s1);
+        if ((uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero))) & kAlphas) == kAlphas) continue;
+        if ((uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, ones))) & kAlphas) == kAlphas) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), s0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), s1);
+            continue;
+        }
+        blendOver8(d + 4 * i, s0);
+        blendOver8(d + 4 * i + 32, s1);
+    }
+    if (i < n) overRow(d + 4 * i, s + 4 * i, n - i);
+}
+
 }  // namespace
 
 void axisRowAvx2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
@@ -545,7 +578,7 @@ void axisRowAvx2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint
 
 void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {
     if (f.identity() && !clip) {
-        overRow(d, s, n);
+        overRow16(d, s, n);
         return;
     }
     if (!f.identity()) {

@@ -148,6 +148,37 @@ TEST_F(SimdPaths, ScaledPicturesAgree) {
     EXPECT_GT(drawn, 300);  // the cases do draw
 }
 
+// Runs of wholly transparent, wholly opaque and mixed pixels, so that the
+// plain source-over rows meet blocks they skip, copy and blend.
+Image runs(int w, int h, int run, uint32_t seed) {
+    uint32_t s = seed;
+    return makeImage(w, h, [&](int x, int) {
+        s = s * 1664525u + 1013904223u;
+        const uint8_t a = uint8_t(s >> 24);
+        switch ((x / run) % 3) {
+            case 0: return Color4B{0, 0, 0, 0};
+            case 1: return Color4B{uint8_t(s >> 8), uint8_t(s >> 16), uint8_t(s), 255};
+            default: return Color4B{uint8_t(a * (s >> 8 & 255) / 255), uint8_t(a / 3), uint8_t(a / 2), a};
+        }
+    });
+}
+
+// Plain pictures (no tint, no clip) over rows of 1 to 72 pixels, starting at
+// several offsets: the blocks of sixteen and the tails after them.
+TEST_F(SimdPaths, PlainSourceOverAgreesOverBlocksAndTails) {
+    for (int w = 1; w <= 72; ++w)
+        for (int run : {5, 16, 19})
+            for (int ox : {0, 1, 7}) {
+                SCOPED_TRACE("width " + std::to_string(w) + " run " + std::to_string(run) + " at " + std::to_string(ox));
+                const Image src = runs(w, 3, run, uint32_t(w * 7 + run));
+                const Image target = noise(80, 5, uint32_t(w + ox), w % 2 == 0);
+                agree(target, [&](Image& dst) {
+                    raster::drawImage(dst, src, {0, 0, w, 3}, Affine::translation(float(ox), 1), {});
+                }, "plain");
+                if (HasFailure()) return;
+            }
+}
+
 TEST_F(SimdPaths, MovedPicturesAgreeAtEveryRowLength) {
     // Row lengths around the eight- and four-pixel groups, with and without
     // tint and clip, the picture partly off the target.
