@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "catalogue/select_scene_1.h"
 #include "engine/base/local_clock.h"
@@ -95,12 +97,16 @@ bool SelectScene_2::init() {
     placeBackground(rootNode.get());
     createCloud();
     // While the child chooses, the hub's pictures of all six lessons are
-    // decoded in the background, from the next frame on.
+    // decoded in the background, from the next frame on; so are the rating
+    // prompt's while it can still come (lessons 2, 5 and 6 ask until rated),
+    // so that the frame that opens it does not decode them.
     scheduleOnce(
         [this](float) {
+            eng::TextureCache* cache = eng::TextureCache::getInstance();
+            if (!eng::UserDefault::getInstance()->getBoolForKey(kIsDoneKey, false))
+                cache->prefetch(eng::sceneFilePictures(kPromptSceneFile));  // names the title picture too
             for (int i = 1; i <= kLessons; ++i)
-                eng::TextureCache::getInstance()->prefetch(
-                    IearnDrawingScene::picturesToOpen(lessonPathFor(categoryNumber, i)));
+                cache->prefetch(IearnDrawingScene::picturesToOpen(lessonPathFor(categoryNumber, i)));
         },
         0, "readLessonsAhead");
     return true;

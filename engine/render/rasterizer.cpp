@@ -249,12 +249,14 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
     }
     bool haveColumns = false;
     int colX = 0, colBegin = 0, colEnd = 0, iMin = 0, iMax = 0;
+    // A picture with a clear border (most sprites) paints nothing at the edges.
+    const bool edgesClear = borderTransparent(base, stride, w, h);
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = clipRow(clip, y, rs.x);
-        edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, w, h, f, mod);
+        if (!edgesClear) edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, w, h, f, mod);
         if (rs.innerEnd > rs.innerBegin) {
             if (!haveColumns || colX != rs.x || colBegin != rs.innerBegin || colEnd != rs.innerEnd) {
                 const int n = rs.innerEnd - rs.innerBegin;
@@ -284,7 +286,7 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
             axisRow(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, vt.data(), top, top + stride, iMin, iMax + 2,
                     int(qv & 127), col.data(), wxs.data(), f);
         }
-        edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, w, h, f, mod);
+        if (!edgesClear) edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, w, h, f, mod);
     }
 }
 

@@ -8,8 +8,10 @@
 
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/texture_cache.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/sprite.h"
+#include "engine/studio/scene_file.h"
 #include "lessons/iearn_drawing_scene.h"
 
 #include "tests/catalogue/catalogue_fixture.h"
@@ -210,6 +212,33 @@ TEST_F(ListTest, PromptLessonsPromptFromTheEighteenthOfNovember2016) {
         EXPECT_TRUE(dynamic_cast<eng::Button*>(promptButton("cancel")) && dynamic_cast<eng::Button*>(promptButton("rate")));
         EXPECT_FALSE(returnButton()->isTouchEnabled());
         for (int i = 1; i <= 6; ++i) EXPECT_EQ(lesson(i)->isTouchEnabled(), i == c.lesson) << "lesson " << i;
+    }
+}
+
+// The prompt's pictures are read ahead while it can come, so that the frame
+// that opens it decodes none; once rated they are not read at all.
+TEST_F(ListTest, ThePromptsPicturesAreReadAheadUntilRated) {
+    const std::vector<std::string> pictures = eng::sceneFilePictures(SelectScene_2::kPromptSceneFile);
+    ASSERT_FALSE(pictures.empty());
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    for (const bool rated : {false, true}) {
+        SCOPED_TRACE(rated ? "rated" : "not rated");
+        cache->removeAllTextures();
+        eng::UserDefault::getInstance()->setBoolForKey("isDone", rated);
+        ASSERT_TRUE(open(3));
+        tick();  // the read-ahead is asked for from the second frame on
+        cache->waitForBackgroundLoads();
+        cache->processCompletions();
+        for (const std::string& p : pictures)
+            EXPECT_EQ(cache->getTextureForKey(p) != nullptr, !rated) << p;
+        if (rated) continue;
+        setDate(2024, 6, 1);
+        const size_t before = cache->getStats().decodedOnDemand;
+        testing::internal::CaptureStdout();
+        touchLesson(2);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(prompting());
+        EXPECT_EQ(cache->getStats().decodedOnDemand, before) << "the prompt's frame decoded a picture";
     }
 }
 
