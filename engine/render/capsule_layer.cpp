@@ -192,16 +192,7 @@ void CapsuleLayer::addCapsule(Vec2 a, Vec2 b, float radius, Color4F color) {
     for (int ty = py0 >> 6; ty <= (py1 - 1) >> 6; ++ty) {
         const int r0 = std::max(py0, ty * kTile) - ty * kTile, r1 = std::min(py1, ty * kTile + kTile) - ty * kTile;
         int bandLo = px1, bandHi = px0;  // pixel columns, [lo, hi)
-        for (int r = r0; r < r1; ++r) {
-            const double yc = double(ty * kTile + r) + 0.5;
-            if (!rows.span(yc, spanLo[r], spanHi[r])) {
-                spanLo[r] = spanHi[r] = 0;
-                continue;
-            }
-            rows.full(yc, fullLo[r], fullHi[r]);
-            bandLo = std::min(bandLo, spanLo[r]);
-            bandHi = std::max(bandHi, spanHi[r]);
-        }
+        rows.rows(ty * kTile, r0, r1, spanLo, spanHi, fullLo, fullHi, bandLo, bandHi);
         if (bandLo >= bandHi) continue;
         for (int tx = bandLo >> 6; tx <= (bandHi - 1) >> 6; ++tx) {
             Tile* t = nullptr;  // made on the first covered pixel

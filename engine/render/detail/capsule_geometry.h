@@ -99,7 +99,7 @@ struct CapsuleChord {
     }
 
     // False when the row misses the shape.
-    bool operator()(T yc, T& loOut, T& hiOut) const {
+    __attribute__((always_inline)) bool operator()(T yc, T& loOut, T& hiOut) const {
         // Locals, not the out-parameters, in the loop: they stay in registers.
         T lo = kNone, hi = -kNone;
         auto disc = [&](T cx, T cy) {
@@ -155,16 +155,44 @@ public:
     CapsuleRows(Vec2 a, Vec2 b, float radius, int x0, int x1)
         : CapsuleRows(a, b, radius, x0, x1, innerRadius(a, b, radius)) {}
 
-    // (Both run once per row of every capsule: kept inline.)
+    // Rows [r0, r1) of the band whose row 0 is pixel row y0: for each, the
+    // columns [spanLo, spanHi) to test (0, 0 when none) and [fullLo, fullHi)
+    // fully covered (lo >= hi when none); band widened to their union.
+    // One call per band, so the chords' constants stay in registers across
+    // the rows instead of being reloaded by a call per row.
+    void rows(int y0, int r0, int r1, int* spanLo, int* spanHi, int* fullLo, int* fullHi, int& bandLo,
+              int& bandHi) const {
+        // Locals throughout: a store through the arrays could alias the band.
+        int bLo = bandLo, bHi = bandHi;
+        for (int r = r0; r < r1; ++r) {
+            const int y = y0 + r;
+            int sLo, sHi, fLo, fHi;
+            if (!span(float(y) + 0.5f, sLo, sHi)) {
+                spanLo[r] = spanHi[r] = 0;
+                continue;
+            }
+            full(double(y) + 0.5, fLo, fHi);
+            spanLo[r] = sLo;
+            spanHi[r] = sHi;
+            fullLo[r] = fLo;
+            fullHi[r] = fHi;
+            bLo = std::min(bLo, sLo);
+            bHi = std::max(bHi, sHi);
+        }
+        bandLo = bLo;
+        bandHi = bHi;
+    }
+
+private:
     // Row centre yc: the columns [lo, hi) to test; false when none.
-    __attribute__((always_inline)) bool span(double yc, int& lo, int& hi) const {
+    __attribute__((always_inline)) bool span(float yc, int& lo, int& hi) const {
         float a, b;
-        if (!outer_(float(yc), a, b)) return false;
+        if (!outer_(yc, a, b)) return false;
         // Pixel centres x + 0.5 inside [a, b], one pixel of slack for rounding.
         // (Clamped first, so far-off shapes convert to int safely; the
         // columns are within 2^24, exact in float.)
-        lo = std::max(x0_, floorToInt(std::clamp(a - 0.5f, float(x0_) - 1, float(x1_) + 1)));
-        hi = std::min(x1_, ceilToInt(std::clamp(b - 0.5f, float(x0_) - 3, float(x1_) + 1)) + 2);
+        lo = std::max(x0_, floorToInt(std::clamp(a - 0.5f, loMin_, hiMax_)));
+        hi = std::min(x1_, ceilToInt(std::clamp(b - 0.5f, hiMin_, hiMax_)) + 2);
         return lo < hi;
     }
 
@@ -178,9 +206,9 @@ public:
         hi = floorToInt(b - 0.5) + 1;
     }
 
-private:
     CapsuleRows(Vec2 a, Vec2 b, float radius, int x0, int x1, double rr)
-        : outer_(a, b, radius + 0.5f), inner_(a, b, rr), x0_(x0), x1_(x1) {
+        : outer_(a, b, radius + 0.5f), inner_(a, b, rr), x0_(x0), x1_(x1), loMin_(float(x0) - 1),
+          hiMin_(float(x0) - 3), hiMax_(float(x1) + 1) {
         // The single-precision test behaves as analysed only for moderate
         // coordinates (pixel centres exact) and a segment that is a point or
         // not nearly one (1 / L^2 finite and modest).
@@ -197,6 +225,7 @@ private:
     CapsuleChord<float> outer_;
     CapsuleChord<double> inner_;
     int x0_, x1_;
+    float loMin_, hiMin_, hiMax_;  // the clamps of span, converted once
     bool fullUsable_ = false;
 };
 
