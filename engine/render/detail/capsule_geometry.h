@@ -98,7 +98,12 @@ struct CapsuleChord {
         rdy = dy != 0 ? T(1) / dy : T(0);
     }
 
-    // False when the row misses the shape.
+    // Neither dx nor dy is zero: the swept band's clips need no flat-case
+    // test. Depends only on the capsule, so callers pick the form once.
+    bool sloped() const { return dx != 0 && dy != 0; }
+
+    // False when the row misses the shape. kSloped: sloped() holds.
+    template <bool kSloped>
     __attribute__((always_inline)) bool operator()(T yc, T& loOut, T& hiOut) const {
         // Locals, not the out-parameters, in the loop: they stay in registers.
         T lo = kNone, hi = -kNone;
@@ -118,7 +123,7 @@ struct CapsuleChord {
             T u0 = -kNone, u1 = kNone;
             // (Reciprocals: their rounding is far inside every caller's slack.)
             auto clip = [&](T s0, T slope, T rslope, T a, T b) {
-                if (slope == 0) {
+                if (!kSloped && slope == 0) {
                     if (s0 < a || s0 > b) u0 = kNone;  // empty
                     return;
                 }
@@ -162,16 +167,30 @@ public:
     // the rows instead of being reloaded by a call per row.
     void rows(int y0, int r0, int r1, int* spanLo, int* spanHi, int* fullLo, int* fullHi, int& bandLo,
               int& bandHi) const {
+        // The common case without its per-row tests of the capsule: sloped
+        // (the same on both chords: a float difference is zero exactly when
+        // the double one is) and a usable full run.
+        if (outer_.sloped() && fullUsable_)
+            rowsOf<true>(y0, r0, r1, spanLo, spanHi, fullLo, fullHi, bandLo, bandHi);
+        else
+            rowsOf<false>(y0, r0, r1, spanLo, spanHi, fullLo, fullHi, bandLo, bandHi);
+    }
+
+private:
+    // kCommon: sloped and fullUsable_ known to hold.
+    template <bool kCommon>
+    __attribute__((always_inline)) void rowsOf(int y0, int r0, int r1, int* spanLo, int* spanHi, int* fullLo,
+                                               int* fullHi, int& bandLo, int& bandHi) const {
         // Locals throughout: a store through the arrays could alias the band.
         int bLo = bandLo, bHi = bandHi;
         for (int r = r0; r < r1; ++r) {
             const int y = y0 + r;
             int sLo, sHi, fLo, fHi;
-            if (!span(float(y) + 0.5f, sLo, sHi)) {
+            if (!span<kCommon>(float(y) + 0.5f, sLo, sHi)) {
                 spanLo[r] = spanHi[r] = 0;
                 continue;
             }
-            full(double(y) + 0.5, fLo, fHi);
+            full<kCommon>(double(y) + 0.5, fLo, fHi);
             spanLo[r] = sLo;
             spanHi[r] = sHi;
             fullLo[r] = fLo;
@@ -183,11 +202,11 @@ public:
         bandHi = bHi;
     }
 
-private:
     // Row centre yc: the columns [lo, hi) to test; false when none.
+    template <bool kSloped>
     __attribute__((always_inline)) bool span(float yc, int& lo, int& hi) const {
         float a, b;
-        if (!outer_(yc, a, b)) return false;
+        if (!outer_.template operator()<kSloped>(yc, a, b)) return false;
         // Pixel centres x + 0.5 inside [a, b], one pixel of slack for rounding.
         // (Clamped first, so far-off shapes convert to int safely; the
         // columns are within 2^24, exact in float.)
@@ -197,10 +216,11 @@ private:
     }
 
     // Row centre yc: the columns [lo, hi) fully covered; lo >= hi when none.
+    template <bool kCommon>
     __attribute__((always_inline)) void full(double yc, int& lo, int& hi) const {
         lo = hi = 0;
         double a, b;
-        if (!fullUsable_ || !inner_(yc, a, b)) return;
+        if ((!kCommon && !fullUsable_) || !inner_.template operator()<kCommon>(yc, a, b)) return;
         // Centres x + 0.5 in [a, b] (within the usable range, so ints).
         lo = ceilToInt(a - 0.5);
         hi = floorToInt(b - 0.5) + 1;
