@@ -43,7 +43,7 @@ TEST(CapsuleLayer, PixelsMatchThePureCoverage) {
     struct Case { Vec2 a, b; float r; };
     const Case cases[] = {{{10, 10}, {18, 10}, 10},      {{-70, -10}, {70, 12.3f}, 5},  {{60, 0}, {70, 130}, 2.5f},
                           {{5.3f, 7.7f}, {5.3f, 7.7f}, 6}, {{-3, 64}, {127, 63.9f}, 0.7f}, {{100, 5}, {20, 90}, 0},
-                          {{63.5f, 63.5f}, {64.5f, 64.5f}, 1.2f}};
+                          {{63.5f, 63.5f}, {64.5f, 64.5f}, 1.2f}, {{40.3f, 5}, {40.3f, 120}, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a.x) + "," + std::to_string(c.a.y) + " r " + std::to_string(c.r));
         CapsuleLayer layer;
