@@ -335,7 +335,7 @@ TEST_F(DataManagerTest, ImplausibleStrokesAreOneLineForTheFileAndTheRestIsKept) 
     }
 }
 
-// The spec of the data allows strokes that draw nothing; thousands of them are
+// The lesson format allows strokes that draw nothing; thousands of them are
 // one debug line, not one each.
 TEST_F(DataManagerTest, StrokesWithoutPointsAreKeptWithOneLine) {
     std::vector<ValueMap> empties;
