@@ -118,7 +118,7 @@ struct Survey {
 };
 
 uint64_t survey(const Node* n, const Affine& parentToPixel, Survey& s) {
-    uint64_t h = mix(0x51ed2701u, uint64_t(uintptr_t(n)));
+    uint64_t h = mix(0x51ed2701u, n->getSerial());
     // A hidden subtree draws nothing, whatever it holds.
     if (!n->isVisible()) return mix(h, 1);
     const Affine toParent = n->getNodeToParentTransform();
@@ -145,7 +145,8 @@ void releaseRasters(Node* n) {
     for (const auto& child : n->getChildren()) releaseRasters(child.get());
 }
 
-using Signature = std::pair<const Node*, uint64_t>;
+// The child (by serial: its address may be a freed child's) and what it draws.
+using Signature = std::pair<uint64_t, uint64_t>;
 
 }  // namespace
 
@@ -166,7 +167,7 @@ struct ClippingNode::Cache {
     Image base;
     std::vector<Signature> baseSigs;
     bool topValid = false, topIsBase = true;
-    Signature topSig{nullptr, 0};
+    Signature topSig{0, 0};
     Image top;
     uint64_t rebuilds = 0;
     // Kept between frames for their buffers.
@@ -210,7 +211,7 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
     Survey all;
     std::vector<Signature>& sigs = C.sigs;
     sigs.clear();
-    for (const auto& k : kids) sigs.push_back({k.get(), survey(k.get(), toPixel, all)});
+    for (const auto& k : kids) sigs.push_back({k->getSerial(), survey(k.get(), toPixel, all)});
     IRect reach = frame;
     if (all.boundsKnown) {
         if (!all.any) return;  // nothing with an area

@@ -15,7 +15,7 @@ namespace eng {
 
 namespace {
 // Arrival stamps order children of equal local z; one counter for all nodes
-// keeps them unique without per-parent state.
+// keeps them unique without per-parent state. Serials come from it too.
 uint64_t nextArrival() {
     static uint64_t counter = 0;
     return ++counter;
@@ -36,7 +36,7 @@ Affine clockwise(float degrees) {
 
 RefPtr<Node> Node::create() { return createNode<Node>(); }
 
-Node::Node() = default;
+Node::Node() : serial_(nextArrival()) {}
 
 Node::~Node() {
     // Children may outlive this node through other references: they must not

@@ -165,6 +165,10 @@ public:
     // Changes whenever what draw() paints changes for another reason than the
     // above (a new picture, a new segment).
     virtual uint64_t getContentRevision() const { return 0; }
+    // A number no other node of the process has or will have: what tells
+    // nodes apart in kept results (a freed node's address comes back as a
+    // new node's, so a pointer does not).
+    uint64_t getSerial() const { return serial_; }
 
 protected:
     void sortChildrenIfNeeded() const;
@@ -193,6 +197,7 @@ protected:
     int localZ_ = 0;
     float globalZ_ = 0;
     uint64_t arrival_ = 0;
+    const uint64_t serial_;
     Node* parent_ = nullptr;
     bool running_ = false;
     mutable bool childrenDirty_ = false;

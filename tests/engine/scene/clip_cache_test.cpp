@@ -3,6 +3,7 @@
 // gives, after every kind of change; it rebuilds only when a kept child
 // changes; children off the frame or outside the stencil cost no mask.
 #include <functional>
+#include <vector>
 
 #include "engine/scene/clipping_node.h"
 #include "engine/scene/draw_node.h"
@@ -139,6 +140,31 @@ TEST_F(ClipCache, OnlyAChangeToAKeptChildRebuildsThePicture) {
         EXPECT_EQ(clip->getContentRebuilds(), before + (s.rebuilds ? 1 : 0));
         before = clip->getContentRebuilds();
     }
+}
+
+// After a clear the next strokes are new nodes, and the allocator hands out
+// the freed ones' memory again: a new stroke at a freed stroke's address,
+// with as many segments in the same place and tint, is another stroke all
+// the same (what is kept must not depend on where nodes land in memory).
+TEST_F(ClipCache, ANewStrokeWhereAFreedOneWasIsDrawnAnew) {
+    const Node* firstAddress = stroke({330, 300}, {470, 300}, 12, {1, 0.5f, 0, 1});
+    stroke({400, 230}, {400, 370}, 9, {0.2f, 0.3f, 0.9f, 0.6f});
+    render();  // the first is kept in the picture
+    clip->removeAllChildren();
+    // New strokes until one sits where the first was (glibc gives the block
+    // of the same size freed last back first); the others are held meanwhile.
+    std::vector<RefPtr<DrawNode>> others;
+    RefPtr<DrawNode> again;
+    for (int i = 0; i < 64 && !again; ++i) {
+        RefPtr<DrawNode> d = DrawNode::create();
+        if (d.get() == firstAddress) again = d;
+        else others.push_back(d);
+    }
+    if (!again) GTEST_SKIP() << "this allocator gave no freed node's memory back (a sanitizer's quarantine)";
+    again->drawSegment({330, 300}, {470, 300}, 12, {0, 0.6f, 0.2f, 1});
+    clip->addChild(again);
+    stroke({400, 230}, {400, 370}, 9, {0.2f, 0.3f, 0.9f, 0.6f});
+    EXPECT_TRUE(matchesLive()) << "the green stroke, not the orange one freed before it";
 }
 
 TEST_F(ClipCache, KeptStrokesLetTheirRasterGoAndRedrawTheSame) {
