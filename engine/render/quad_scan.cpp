@@ -119,6 +119,20 @@ bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     r.innerBegin = std::max(iu0, iv0);
     r.innerEnd = std::min(iu1, iv1);
     if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
+    if (q.spanX0 > r.x || q.spanX1 < r.x + r.n) {
+        // Cut after the fact: a pixel keeps the position U + k * DU and the
+        // inner or edge kind it has in the whole span.
+        const int a = std::max(r.x, q.spanX0), b = std::min(r.x + r.n, q.spanX1);
+        if (a >= b) return false;
+        const int skip = a - r.x;
+        r.U += skip * r.DU;
+        r.V += skip * r.DV;
+        r.x = a;
+        r.n = b - a;
+        r.innerBegin = std::clamp(r.innerBegin - skip, 0, r.n);
+        r.innerEnd = std::clamp(r.innerEnd - skip, 0, r.n);
+        if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
+    }
     return true;
 }
 

@@ -181,11 +181,16 @@ void axisSpan(uint8_t* d, const uint8_t* cl, int n, const int16_t* vt, const int
     }
 }
 
+// Target pixels [x0, x1) x [y0, y1) of a draw: the draw area cut to the scissor.
+struct Box {
+    int x0, y0, x1, y1;
+};
+
 void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcOpaque, int w, int h, int ox, int oy,
-                    int limW, int limH, const Factors& f, const Mask* clip) {
-    const int x0 = std::max(0, ox), y0 = std::max(0, oy);
-    const int x1 = int(std::min<int64_t>(limW, int64_t(ox) + w));
-    const int y1 = int(std::min<int64_t>(limH, int64_t(oy) + h));
+                    const Box& box, const Factors& f, const Mask* clip) {
+    const int x0 = int(std::max<int64_t>(box.x0, ox)), y0 = int(std::max<int64_t>(box.y0, oy));
+    const int x1 = int(std::min<int64_t>(box.x1, int64_t(ox) + w));
+    const int y1 = int(std::min<int64_t>(box.y1, int64_t(oy) + h));
     if (x0 >= x1 || y0 >= y1) return;
     const int n = x1 - x0;
     const bool copy = srcOpaque && f.identity() && !clip;
@@ -329,16 +334,29 @@ void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAff
     const Mask* clip = paint.clip;
     int limW, limH;
     if (!drawArea(dst.width, dst.height, clip, limW, limH)) return;
+    Box box{0, 0, limW, limH};
+    if (const IntRect* s = paint.scissor) {
+        box = {std::max(0, s->x), std::max(0, s->y), int(std::min<int64_t>(limW, int64_t(s->x) + s->w)),
+               int(std::min<int64_t>(limH, int64_t(s->y) + s->h))};
+        if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    }
     const uint8_t* base = src.row(r.y) + size_t(r.x) * 4;
     const ptrdiff_t stride = ptrdiff_t(src.width) * 4;
 
     int ox, oy;
     if (integerTranslation(m, ox, oy)) {
-        blitTranslated(dst, base, stride, src.opaque, r.w, r.h, ox, oy, limW, limH, f, clip);
+        blitTranslated(dst, base, stride, src.opaque, r.w, r.h, ox, oy, box, f, clip);
         return;
     }
+    // The quad is set up on the whole draw area (the row positions start from
+    // its box) and only then cut to the scissor.
     QuadScan q;
     if (!setupQuad(r.w, r.h, m, limW, limH, q)) return;
+    q.y0 = std::max(q.y0, box.y0);
+    q.y1 = std::min(q.y1, box.y1);
+    if (q.y0 >= q.y1) return;
+    q.spanX0 = box.x0;
+    q.spanX1 = box.x1;
     if (m.b == 0 && m.c == 0) {
         drawAxisAligned(dst, base, stride, r.w, r.h, q, f, clip);
         return;

@@ -9,6 +9,11 @@ struct Paint {
     Color4F tint{1, 1, 1, 1};   // multiplied into the texels (r, g, b); a is ignored
     float opacity = 1.0f;       // multiplied into alpha
     const Mask* clip = nullptr; // coverage the result is multiplied by; nullptr = none
+    // Only these target pixels are touched (nullptr = all). Every pixel inside
+    // gets exactly the bytes the unrestricted draw gives it. drawImage honours
+    // it; the other primitives do not (callers that redraw a part of a kept
+    // frame use drawImage only).
+    const IntRect* scissor = nullptr;
 };
 
 void clear(Image& dst, Color4B premultiplied);

@@ -34,6 +34,9 @@ struct QuadScan {
     // steps (for the span ends).
     int64_t DU = 0, DV = 0;
     double rInvA = 0, rInvB = 0;
+    // Spans are cut to columns [spanX0, spanX1) after they are found, so the
+    // pixels kept get the positions of the whole span (a scissor).
+    int spanX0 = 0, spanX1 = INT32_MAX;
 };
 
 struct RowSpan {

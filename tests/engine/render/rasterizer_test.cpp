@@ -269,6 +269,78 @@ TEST(DrawImage, FastAndGeneralPathsAgreeToTheByte) {
     }
 }
 
+TEST(DrawImage, AScissorLeavesEveryPixelInsideAsTheWholeDrawPaintsIt) {
+    // A kept frame is drawn again in parts: inside the scissor the bytes must
+    // be those of the whole draw (a row cut at another column samples from the
+    // same positions), outside nothing changes. Every path, with edges.
+    struct Pic {
+        const char* name;
+        Image img;
+    };
+    Image wide = noise(48, 24, 9, true);
+    wide.opaque = true;  // as wide as the target: the whole-rows copy
+    Image opaque = noise(19, 15, 3, true);
+    opaque.opaque = true;
+    Image framed = noise(19, 15, 5, false);  // clear border: the edge pixels are left out
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 19; ++x)
+            if (x == 0 || y == 0 || x == 18 || y == 14) std::memset(framed.row(y) + 4 * x, 0, 4);
+    const Pic pics[] = {{"opaque", opaque}, {"translucent", noise(19, 15, 7, false)}, {"clear border", framed}};
+    const struct {
+        const char* name;
+        Affine m;
+    } moves[] = {{"whole pixels", Affine::translation(11, 4)},
+                 {"a fraction", Affine::translation(10.37f, 3.61f)},
+                 {"scaled", Affine{1.7f, 0, 0, 1.3f, 6.2f, 2.9f}},
+                 {"mirrored", Affine{-1.2f, 0, 0, 1, 37.5f, 1.25f}},
+                 {"turned", Affine{0.8f, 0.55f, -0.55f, 0.8f, 20.3f, -2.1f}}};
+    Mask mask(48, 24);
+    for (size_t i = 0; i < mask.coverage.size(); ++i) mask.coverage[i] = uint8_t(i * 53);
+    raster::Paint paints[3];
+    paints[1].tint = {0.9f, 0.4f, 0.6f, 1};
+    paints[1].opacity = 0.8f;
+    paints[2].clip = &mask;
+    const IntRect scissors[] = {{13, 5, 9, 7}, {0, 0, 48, 24}, {17, 0, 1, 24}, {0, 9, 48, 1},
+                                {-5, -5, 20, 12}, {40, 18, 30, 30}, {20, 10, 0, 5}};
+    const Image before = noise(48, 24, 11, true);
+    auto check = [&](const Image& src, const Affine& m, raster::Paint paint) {
+        Image whole = before, part = before;
+        raster::drawImage(whole, src, {0, 0, src.width, src.height}, m, paint);
+        for (const IntRect& r : scissors) {
+            SCOPED_TRACE("scissor " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) +
+                         "x" + std::to_string(r.h));
+            part = before;
+            paint.scissor = &r;
+            raster::drawImage(part, src, {0, 0, src.width, src.height}, m, paint);
+            int wrong = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    const Image& want = inside ? whole : before;
+                    if (std::memcmp(part.row(y) + 4 * x, want.row(y) + 4 * x, 4) != 0 && wrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " inside" : " outside") << " is "
+                                      << str(part.at(x, y)) << ", expected " << str(want.at(x, y));
+                }
+        }
+    };
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE("paint " + std::to_string(p));
+        {
+            SCOPED_TRACE("whole rows");
+            check(wide, Affine::translation(0, 0), paints[p]);
+        }
+        for (const Pic& pic : pics)
+            for (const auto& mv : moves) {
+                SCOPED_TRACE(std::string(pic.name) + ", " + mv.name);
+                // And at about twice the size: rows long enough for the
+                // row routines' wide blocks.
+                check(pic.img, mv.m, paints[p]);
+                check(pic.img, Affine{2.1f * mv.m.a, 2.1f * mv.m.b, 1.9f * mv.m.c, 1.9f * mv.m.d, mv.m.tx - 6, mv.m.ty},
+                      paints[p]);
+            }
+    }
+}
+
 TEST(DrawImage, ClipMaskMultipliesCoverage) {
     const Image src = solid(8, 1, {255, 255, 255, 255});
     Mask clip(8, 1);
