@@ -170,11 +170,12 @@ struct ClippingNode::Cache {
     Signature topSig{0, 0};
     Image top;
     uint64_t rebuilds = 0;
+    uint64_t redrawn = 0;  // counts every change of the kept pictures' pixels
     // Kept between frames for their buffers.
     std::vector<RefPtr<Node>> kids;
     std::vector<Signature> sigs;
     Mask scratch;
-    // Set by visit, taken by the draw of the same pass.
+    // Set by visit for the draws of the same pass.
     const Image* blit = nullptr;
     // Children that cannot be kept are drawn live through a frame-sized mask,
     // made once; `written` is where it may hold coverage.
@@ -184,6 +185,7 @@ struct ClippingNode::Cache {
 
 void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
     if (!isVisible()) return;
+    if (cache_) cache_->blit = nullptr;
     Affine toWorld = getNodeToParentTransform().then(parentToWorld);
     // Nothing to show through the mask: skip making it.
     if (children_.empty()) {
@@ -194,7 +196,6 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
     if (target.empty()) return;
     if (!cache_) cache_ = std::make_unique<Cache>();
     Cache& C = *cache_;
-    C.blit = nullptr;
     const Affine toPixel = toWorld.then(ctx.worldToPixel());
     const IRect frame{0, 0, target.width, target.height};
 
@@ -314,12 +315,14 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
     // The children's composite, kept: all but the last child in `base`.
     const Affine toArea = ctx.worldToPixel().then(Affine::translation(-float(area.x0), -float(area.y0)));
     auto drawChild = [&](Image& into, const RefPtr<Node>& child) {
+        ++C.redrawn;
         DrawContext dc(into, toArea);
         dc.setClip(C.mask);
         child->visit(dc, toWorld);
         dc.flush();
     };
     auto blank = [&](Image& img) {
+        ++C.redrawn;
         if (img.width != area.w() || img.height != area.h()) img = Image(area.w(), area.h());
         else std::fill(img.pixels.begin(), img.pixels.end(), uint8_t(0));
     };
@@ -368,9 +371,22 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
 void ClippingNode::draw(DrawContext& ctx, const Affine&) {
     if (!cache_ || !cache_->blit) return;
     const Image& picture = *cache_->blit;
-    cache_->blit = nullptr;
     raster::drawImage(ctx.target(), picture, IntRect{0, 0, picture.width, picture.height},
                       Affine::translation(float(cache_->area.x0), float(cache_->area.y0)), ctx.paint({1, 1, 1, 1}, 1.0f));
+}
+
+bool ClippingNode::getDrawDamage(const DrawContext& ctx, const Affine&, DrawDamage& out) {
+    out = DrawDamage{};
+    if (!cache_ || !cache_->blit) return true;
+    if (ctx.clip()) return false;
+    const Cache& C = *cache_;
+    const Image& picture = *C.blit;
+    out.pixels = {C.area.x0, C.area.y0, picture.width, picture.height};
+    uint64_t h = mixSignature(getSerial(), C.redrawn);
+    h = mixSignature(h, C.blit == &C.top ? 1 : 0);
+    h = mixSignature(h, uint64_t(uint32_t(C.area.x0)) | uint64_t(uint32_t(C.area.y0)) << 32);
+    out.signature = mixSignature(h, uint64_t(uint32_t(picture.width)) | uint64_t(uint32_t(picture.height)) << 32);
+    return true;
 }
 
 size_t ClippingNode::getCacheBytes() const {

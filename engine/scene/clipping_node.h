@@ -37,6 +37,7 @@ public:
     void visitStencil(StencilContext& sc, const Affine& parentToWorld) override;
     // Puts the kept composite on the frame (queued by visit in the children's place).
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) override;
 
     // Bytes of kept masks and pictures, for memory reports.
     size_t getCacheBytes() const;

@@ -151,7 +151,7 @@ void Director::drawScene() {
     if (frame_.width != w || frame_.height != h) frame_ = Image(w, h);
     // Opaque black, unless the first thing drawn covers the frame anyway.
     const Color4B black{0, 0, 0, 255};
-    frameCleared_ = renderTree(running_.get(), frame_, Affine::identity(), &black);
+    frameCleared_ = renderTree(running_.get(), frame_, Affine::identity(), &black, &history_);
 }
 
 }  // namespace eng

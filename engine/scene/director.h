@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/render/image.h"
+#include "engine/scene/draw_context.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/view.h"
 
@@ -59,6 +60,8 @@ public:
     // Whether the last drawScene cleared the frame first (false: a picture of
     // the scene covered it all, so the clear was left out).
     bool wasFrameCleared() const { return frameCleared_; }
+    // What the last frame drew: the next one draws again only what changed.
+    const FrameHistory& getFrameHistory() const { return history_; }
     uint64_t getTotalFrames() const { return frames_; }
 
     ActionManager* getActionManager() const { return actionManager_.get(); }
@@ -84,6 +87,7 @@ private:
     uint64_t frames_ = 0;
     Image frame_;
     bool frameCleared_ = false;
+    FrameHistory history_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;

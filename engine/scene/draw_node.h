@@ -49,6 +49,8 @@ public:
     size_t getSegmentBytes() const { return segments_.capacity() * sizeof(Segment); }
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    // Not followed: a frame with one is drawn whole.
+    bool getDrawDamage(const DrawContext&, const Affine&, DrawDamage&) override { return false; }
     void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
     // What the segments cover, their soft edge included.
     bool getStableDrawBounds(Rect& out) const override;

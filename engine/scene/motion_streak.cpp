@@ -74,6 +74,11 @@ void MotionStreak::update(float dtSeconds) {
     }
 }
 
+bool MotionStreak::getDrawDamage(const DrawContext&, const Affine&, DrawDamage& out) {
+    out = DrawDamage{};
+    return points_.size() < 2 || !texture_ || opacity_ == 0;
+}
+
 void MotionStreak::draw(DrawContext& ctx, const Affine& nodeToWorld) {
     const size_t n = points_.size();
     if (n < 2 || !texture_ || opacity_ == 0) return;

@@ -47,6 +47,8 @@ public:
     // Points are drawn where they were left in the parent's space, so the
     // node's own transform does not move the ribbon.
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    // Nothing while it has no ribbon; a ribbon is not followed (the frame is drawn whole).
+    bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) override;
 
 private:
     MotionStreak() = default;

@@ -310,6 +310,11 @@ void Node::visitChildrenAndSelf(DrawContext& ctx, const Affine& nodeToWorld) {
 
 void Node::draw(DrawContext&, const Affine&) {}
 
+bool Node::getDrawDamage(const DrawContext&, const Affine&, DrawDamage& out) {
+    out = DrawDamage{};
+    return true;
+}
+
 bool Node::getStableDrawBounds(Rect& out) const {
     out = Rect();
     // Only a plain node is known to paint nothing; a subclass that draws says

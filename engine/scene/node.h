@@ -14,6 +14,7 @@ namespace eng {
 
 class Action;
 class DrawContext;
+struct DrawDamage;
 struct StencilContext;
 
 class Node : public Ref {
@@ -148,6 +149,13 @@ public:
     // (an opaque full-screen background): what lies under it, a clear
     // included, cannot show.
     virtual bool drawCoversTarget(DrawContext& ctx, const Affine& nodeToWorld) { return false; }
+    // What draw() would paint now, so that a frame kept from the last one is
+    // drawn again only where something changed (draw_context.h): the target
+    // pixels it may touch and a signature of everything the bytes depend on.
+    // False when it cannot say; the frame is then drawn whole. The default
+    // paints nothing, as Node::draw: a class that overrides draw() overrides
+    // this too.
+    virtual bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out);
     // The same walk for a stencil: coverage into a mask, nothing visible.
     // Order does not matter here (coverage combines as max).
     virtual void visitStencil(StencilContext& sc, const Affine& parentToWorld);

@@ -85,6 +85,8 @@ public:
 
     void onEnter() override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    // Not followed: a frame with one is drawn whole.
+    bool getDrawDamage(const DrawContext&, const Affine&, DrawDamage&) override { return false; }
 
 private:
     ParticleEffect() = default;

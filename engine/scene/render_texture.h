@@ -71,6 +71,8 @@ public:
                     SaveCallback callback = {});
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    // Not followed: a frame with one is drawn whole.
+    bool getDrawDamage(const DrawContext&, const Affine&, DrawDamage&) override { return false; }
 
 private:
     // Pixels a save still reads are shared with it, not copied: the first

@@ -178,6 +178,22 @@ void Sprite::draw(DrawContext& ctx, const Affine& nodeToWorld) {
     raster::drawImage(ctx.target(), picture, rect_, pictureToPixel(ctx, nodeToWorld), paintOf(ctx));
 }
 
+bool Sprite::getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) {
+    out = DrawDamage{};
+    if ((!texture_ && !solid_) || rect_.w <= 0 || rect_.h <= 0 || opacity_ == 0) return true;
+    if (ctx.clip()) return false;
+    const Affine m = pictureToPixel(ctx, nodeToWorld);
+    out.pixels = ctx.reachOf(m, rect_.w, rect_.h);
+    // The picture never changes in place: which one, which part (revision_), how drawn.
+    uint64_t h = mixSignature(getSerial(), m);
+    h = mixSignature(h, uint64_t(reinterpret_cast<uintptr_t>(texture_.get())));
+    h = mixSignature(h, revision_);
+    h = mixSignature(h, uint64_t(color_.r) | uint64_t(color_.g) << 8 | uint64_t(color_.b) << 16 |
+                            uint64_t(opacity_) << 24 | uint64_t(solid_) << 32);
+    out.signature = h;
+    return true;
+}
+
 bool Sprite::drawCoversTarget(DrawContext& ctx, const Affine& nodeToWorld) {
     if ((!texture_ && !solid_) || rect_.w <= 0 || rect_.h <= 0 || opacity_ == 0) return false;
     const Image& picture = solid_ ? solidPicture() : texture_->getImage();

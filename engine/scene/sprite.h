@@ -66,6 +66,7 @@ public:
 
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
     bool drawCoversTarget(DrawContext& ctx, const Affine& nodeToWorld) override;
+    bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) override;
     // The content rectangle; the picture changes only through the setters above.
     bool getStableDrawBounds(Rect& out) const override;
     uint64_t getContentRevision() const override { return revision_; }

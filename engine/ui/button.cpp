@@ -98,6 +98,11 @@ void Button::draw(DrawContext& ctx, const Affine& nodeToWorld) {
     drawPart(getCurrentPicture(), ctx, nodeToWorld);
 }
 
+bool Button::getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) {
+    out = DrawDamage{};
+    return addPartDamage(getCurrentPicture(), ctx, nodeToWorld, out);
+}
+
 void Button::drawStencil(StencilContext& sc, const Affine& nodeToPixel) {
     if (Sprite* s = getCurrentPicture()) s->drawStencil(sc, s->getNodeToParentTransform().then(nodeToPixel));
 }

@@ -42,6 +42,7 @@ public:
     void setContentSize(const Size& s) override;
     bool init() override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) override;
     void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 private:

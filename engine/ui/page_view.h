@@ -61,6 +61,8 @@ public:
 
     void setContentSize(const Size& s) override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    // Not followed: a frame with one is drawn whole.
+    bool getDrawDamage(const DrawContext&, const Affine&, DrawDamage&) override { return false; }
 
 protected:
     bool onTouchBegan(Touch* touch) override;

@@ -187,9 +187,18 @@ void Slider::onTouchCancelled(Touch* touch) {
 void Slider::draw(DrawContext& ctx, const Affine& nodeToWorld) {
     drawPart(bar_.get(), ctx, nodeToWorld);
     drawPart(progress_.get(), ctx, nodeToWorld);
+    drawPart(currentThumb(), ctx, nodeToWorld);
+}
+
+Sprite* Slider::currentThumb() const {
     Sprite* t = (isHighlighted() && thumbPressed_) ? thumbPressed_.get() : thumb_.get();
-    if (!t) t = thumbPressed_.get();
-    drawPart(t, ctx, nodeToWorld);
+    return t ? t : thumbPressed_.get();
+}
+
+bool Slider::getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) {
+    out = DrawDamage{};
+    return addPartDamage(bar_.get(), ctx, nodeToWorld, out) && addPartDamage(progress_.get(), ctx, nodeToWorld, out) &&
+           addPartDamage(currentThumb(), ctx, nodeToWorld, out);
 }
 
 void Slider::drawStencil(StencilContext& sc, const Affine& nodeToPixel) {

@@ -45,6 +45,7 @@ public:
     void setContentSize(const Size& s) override;
     bool init() override;
     void draw(DrawContext& ctx, const Affine& nodeToWorld) override;
+    bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) override;
     void drawStencil(StencilContext& sc, const Affine& nodeToPixel) override;
 
 protected:
@@ -54,6 +55,8 @@ protected:
     void onTouchCancelled(Touch* touch) override;
 
 private:
+    // The thumb picture drawn now (pressed while held).
+    Sprite* currentThumb() const;
     void layoutParts();
     void dragTo(Vec2 worldPoint);
 

@@ -1,5 +1,7 @@
 #include "engine/ui/widget.h"
 
+#include <algorithm>
+
 #include "engine/input/event_dispatcher.h"
 #include "engine/input/touch_listener.h"
 #include "engine/scene/director.h"
@@ -127,6 +129,23 @@ void Widget::onTouchEnded(Touch* touch) {
 void Widget::onTouchCancelled(Touch*) {
     setHighlighted(false);
     report(TouchEventType::Cancelled);
+}
+
+bool Widget::addPartDamage(Sprite* part, const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) {
+    if (!part || !part->isVisible()) return true;
+    DrawDamage d;
+    if (!part->getDrawDamage(ctx, part->getNodeToParentTransform().then(nodeToWorld), d)) return false;
+    out.signature = mixSignature(out.signature, d.signature);
+    if (d.pixels.w <= 0 || d.pixels.h <= 0) return true;
+    if (out.pixels.w <= 0 || out.pixels.h <= 0) {
+        out.pixels = d.pixels;
+        return true;
+    }
+    const int x0 = std::min(out.pixels.x, d.pixels.x), y0 = std::min(out.pixels.y, d.pixels.y);
+    const int x1 = std::max(out.pixels.x + out.pixels.w, d.pixels.x + d.pixels.w);
+    const int y1 = std::max(out.pixels.y + out.pixels.h, d.pixels.y + d.pixels.h);
+    out.pixels = {x0, y0, x1 - x0, y1 - y0};
+    return true;
 }
 
 void Widget::drawPart(Sprite* part, DrawContext& ctx, const Affine& nodeToWorld) {

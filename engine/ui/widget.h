@@ -63,6 +63,8 @@ protected:
     void report(TouchEventType type);
     // Draws a helper sprite that is not a child (the widget's own pictures).
     static void drawPart(Sprite* part, DrawContext& ctx, const Affine& nodeToWorld);
+    // What drawPart would paint (Node::getDrawDamage), added to out.
+    static bool addPartDamage(Sprite* part, const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out);
 
 private:
     void registerListener();

@@ -57,4 +57,31 @@ TEST_F(SteadyFrameTest, AFrameThatBuildsNothingAllocatesNothing) {
     EXPECT_FALSE(d->wasFrameCleared()) << "the background covers the frame";
 }
 
+TEST_F(SteadyFrameTest, AFrameDrawnInPartsAllocatesNothing) {
+    // Nothing here makes the frame be drawn whole: the kept frame's records
+    // and rectangles keep their memory too.
+    runScene();
+    Image ground = solidTexture(1136, 640, {30, 60, 90, 255})->getImage();
+    ground.opaque = true;
+    RefPtr<Sprite> background = Sprite::createWithTexture(makeRef<Texture2D>(std::move(ground)));
+    background->setPosition(568, 320);
+    scene->addChild(background, -2);
+    RefPtr<Texture2D> tex = solidTexture(40, 30, {200, 100, 0, 200});
+    for (int i = 0; i < 12; ++i) {
+        RefPtr<Sprite> s = Sprite::createWithTexture(tex);
+        s->setPosition(float(60 + 80 * i), float(100 + 30 * (i % 5)));
+        scene->addChild(s);
+        if (i % 4 == 0) s->runAction(RepeatForever::create(RotateBy::create(2, 360)));
+    }
+    Director* d = Director::getInstance();
+    for (int i = 0; i < 5; ++i) d->tick(1.0f / 60);
+    for (int i = 0; i < 30; ++i) {
+        testsupport::AllocationCount count;
+        d->tick(1.0f / 60);
+        ASSERT_EQ(count.allocations(), 0u) << "frame " << i;
+        ASSERT_FALSE(d->getFrameHistory().lastDrewWhole()) << "frame " << i;
+        ASSERT_FALSE(d->getFrameHistory().lastDamage().empty()) << "frame " << i;
+    }
+}
+
 }  // namespace
