@@ -180,6 +180,13 @@ bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* erro
     return true;
 }
 
+// The decoder's promises (image.h): every alpha 255, or where each row's
+// visible texels lie (an opaque picture's rows are whole: none kept then).
+void keepPromises(Image& img, bool opaque) {
+    img.opaque = opaque;
+    if (opaque) std::vector<RowExtent>().swap(img.rowExtents);
+}
+
 bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* error) {
     std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
     if (!ctx) return fail(error, "out of memory");
@@ -199,9 +206,12 @@ bool decodeWithSpng(const uint8_t* data, size_t size, Image& out, std::string* e
     if (rc != 0) return fail(error, std::string("corrupt PNG (") + reasonText(spng_strerror(rc)) + ")");
     Image img = Image::forOverwrite(int(ihdr.width), int(ihdr.height));
     bool opaque = true;
-    for (int y = 0; y < img.height; ++y)
+    img.rowExtents.resize(size_t(img.height));
+    for (int y = 0; y < img.height; ++y) {
         opaque &= premultiplyRow(img.row(y), straight.data() + size_t(y) * img.width * 4, img.width);
-    img.opaque = opaque;
+        img.rowExtents[size_t(y)] = rowExtentOf(img.row(y), img.width);  // while the row is at hand
+    }
+    keepPromises(img, opaque);
     out = std::move(img);
     return true;
 }
@@ -301,6 +311,7 @@ bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* er
     uint8_t* rgba = cur + rowBytes + kRowPadding;  // grey + alpha as RGBA
     std::memset(prev, 0, rowBytes + kRowPadding);  // above the first row
     bool opaque = true;
+    img.rowExtents.resize(size_t(h));
     for (int y = 0; y < h; ++y) {
         const uint8_t* line = raw + stride * size_t(y);
         if (line[0] > 4) return fail(error, "corrupt PNG (bad row filter)");
@@ -327,9 +338,10 @@ bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* er
             }
             break;
         }
+        img.rowExtents[size_t(y)] = rowExtentOf(d, w);  // while the row is at hand
         std::swap(prev, cur);
     }
-    img.opaque = opaque;
+    keepPromises(img, opaque);
     out = std::move(img);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Pixel buffers of the software renderer.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -36,6 +37,26 @@ struct DefaultInitAllocator : std::allocator<T> {
 // Pixel bytes. Note: resize() to a larger size leaves the new bytes unset.
 using PixelBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
+// The texels [begin, end) of a row outside which every byte is 0; begin ==
+// end when the whole row is.
+struct RowExtent {
+    int32_t begin = 0, end = 0;
+    bool empty() const { return begin >= end; }
+};
+
+// The extent of n RGBA8 texels.
+inline RowExtent rowExtentOf(const uint8_t* rgba, int n) {
+    auto clear = [rgba](int i) {
+        uint32_t v;
+        std::memcpy(&v, rgba + 4 * size_t(i), 4);
+        return v == 0;
+    };
+    int b = 0, e = n;
+    while (b < e && clear(b)) ++b;
+    while (e > b && clear(e - 1)) --e;
+    return b < e ? RowExtent{b, e} : RowExtent{};
+}
+
 // Premultiplied RGBA8, row 0 at the top, 4 bytes per pixel, no padding.
 struct Image {
     int width = 0, height = 0;
@@ -44,6 +65,13 @@ struct Image {
     // The decoder sets it; whoever writes pixels directly must clear it
     // (false, the default, is always safe).
     bool opaque = false;
+    // Of each row, where its texels that are not all zero lie, so that a
+    // scaled draw reads and blends only those (a line picture is mostly
+    // transparent). A promise like opaque: the decoder fills it for
+    // pictures that are not opaque; whoever writes pixels directly must
+    // clear it. Empty (the default, always safe): not known; a size other
+    // than height counts as not known.
+    std::vector<RowExtent> rowExtents;
 
     Image() = default;
     // All zero (transparent).
@@ -57,6 +85,13 @@ struct Image {
         return img;
     }
     bool empty() const { return width <= 0 || height <= 0; }
+    // The extent of every row, from the pixels.
+    void noteRowExtents() {
+        rowExtents.clear();
+        if (!valid()) return;
+        rowExtents.resize(size_t(height));
+        for (int y = 0; y < height; ++y) rowExtents[size_t(y)] = rowExtentOf(row(y), width);
+    }
     // Not empty, and holding the pixels its size says (a draw may be handed anything).
     bool valid() const { return !empty() && pixels.size() >= size_t(width) * size_t(height) * 4; }
     uint8_t* row(int y) { return pixels.data() + size_t(y) * size_t(width) * 4; }

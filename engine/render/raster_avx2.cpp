@@ -569,9 +569,12 @@ DS_AVX2 void overRow16(uint8_t* d, const uint8_t* s, int n) {
 
 }  // namespace
 
-void axisRowAvx2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
-                 int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f) {
+void blendRowsAvx2(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy) {
     blendRows4(vt, top, bot, i0, i1, wy);
+}
+
+void axisSpanAvx2(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, const int32_t* col, const uint8_t* wxs,
+                  const Factors& f) {
     if (!f.identity()) (clip ? axisSpan8<true, true> : axisSpan8<true, false>)(d, clip, n, vt, col, wxs, f);
     else (clip ? axisSpan8<false, true> : axisSpan8<false, false>)(d, clip, n, vt, col, wxs, f);
 }

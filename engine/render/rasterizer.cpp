@@ -209,6 +209,31 @@ void blitTranslated(Image& dst, const uint8_t* base, ptrdiff_t stride, bool srcO
     }
 }
 
+// Of the n pixels whose left taps sit at lane offsets col[] (monotonic: the
+// picture may be flipped), [k0, k1) holds every one with its offset in
+// [lo, hi], widened so that k0 is a multiple of eight and k1 is n or k0
+// plus a multiple of eight: the row routines then group these pixels as
+// they group the whole span. Empty when none is in.
+void paintedColumns(const int32_t* col, int n, int32_t lo, int32_t hi, int& k0, int& k1) {
+    const int32_t* end = col + n;
+    const int32_t *first, *last;
+    if (col[0] <= col[n - 1]) {
+        first = std::lower_bound(col, end, lo);
+        last = std::upper_bound(first, end, hi);
+    } else {
+        first = std::partition_point(col, end, [hi](int32_t c) { return c > hi; });
+        last = std::partition_point(first, end, [lo](int32_t c) { return c >= lo; });
+    }
+    k0 = int(first - col);
+    k1 = int(last - col);
+    if (k0 >= k1) {
+        k0 = k1 = 0;
+        return;
+    }
+    k0 &= ~7;
+    k1 = std::min(n, k0 + ((k1 - k0 + 7) & ~7));
+}
+
 // True when every texel on the border of the w x h picture has alpha 0. A
 // pixel with a tap outside the picture then samples only transparent texels
 // (its taps inside all lie on that border) and, as edge pixels are painted
@@ -226,6 +251,31 @@ bool borderTransparent(const uint8_t* base, ptrdiff_t stride, int w, int h) {
     return acc == 0;
 }
 
+// The extents of the picture's rows (image.h) from row y0 on, or null when
+// it has none.
+const RowExtent* extentsFrom(const Image& src, int y0) {
+    return src.rowExtents.size() == size_t(src.height) ? src.rowExtents.data() + y0 : nullptr;
+}
+
+// The texels of extent e inside [x0, x0 + w), moved to start at x0.
+RowExtent within(const RowExtent& e, int x0, int w) {
+    const int b = std::max(e.begin - x0, 0), en = std::min(e.end - x0, w);
+    return b < en ? RowExtent{b, en} : RowExtent{};
+}
+
+// borderTransparent read from the extents (of the picture's rows from its
+// first, columns from x0 on): no pixel read. It may say false where the
+// pixels say true (a texel of colour with alpha 0), which only draws edge
+// pixels that paint nothing.
+bool borderClear(const RowExtent* ext, int x0, int w, int h) {
+    if (!within(ext[0], x0, w).empty() || !within(ext[h - 1], x0, w).empty()) return false;
+    for (int j = 1; j < h - 1; ++j) {
+        const RowExtent e = within(ext[j], x0, w);
+        if (!e.empty() && (e.begin == 0 || e.end == w)) return false;
+    }
+    return true;
+}
+
 void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs, const uint8_t* base,
                 ptrdiff_t stride, int w, int h, const Factors& f, bool mod) {
     const WeightTables& W = weights();
@@ -237,10 +287,10 @@ void edgePixels(uint8_t* d, const uint8_t* cl, int k0, int k1, const RowSpan& rs
     }
 }
 
-void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, int h, const QuadScan& q,
-                     const Factors& f, const Mask* clip) {
+void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, int h, int x0,
+                     const RowExtent* ext, const QuadScan& q, const Factors& f, const Mask* clip) {
     const bool mod = !f.identity();
-    const auto axisRow = rowRoutines().axisRow;
+    const RowRoutines& routines = rowRoutines();
     // Per column (the same for every row): blended-texel lane offset and weight.
     thread_local std::vector<int32_t> col;
     thread_local std::vector<uint8_t> wxs;
@@ -255,7 +305,7 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
     bool haveColumns = false;
     int colX = 0, colBegin = 0, colEnd = 0, iMin = 0, iMax = 0;
     // A picture with a clear border (most sprites) paints nothing at the edges.
-    const bool edgesClear = borderTransparent(base, stride, w, h);
+    const bool edgesClear = ext ? borderClear(ext, x0, w, h) : borderTransparent(base, stride, w, h);
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;
         if (!rowSpan(q, y, rs)) continue;
@@ -286,10 +336,29 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
                 colEnd = rs.innerEnd;
             }
             const int64_t qv = rs.V >> 25;  // constant along the row
-            const uint8_t* top = base + (qv >> 7) * stride;
-            const int k = rs.innerBegin;
-            axisRow(d + 4 * k, cl ? cl + k : nullptr, rs.innerEnd - k, vt.data(), top, top + stride, iMin, iMax + 2,
-                    int(qv & 127), col.data(), wxs.data(), f);
+            const int j = int(qv >> 7);     // its two source rows: j and j + 1, both inside
+            const uint8_t* top = base + j * stride;
+            // The pixels to paint, [k0, k1) of the inner span: all of it, or
+            // with the extents of the two rows, those with a tap in them (a
+            // pixel whose taps all read zero paints nothing).
+            int k0 = 0, k1 = rs.innerEnd - rs.innerBegin;
+            if (ext) {
+                RowExtent e = within(ext[j], x0, w);
+                const RowExtent eb = within(ext[j + 1], x0, w);
+                if (e.empty()) e = eb;
+                else if (!eb.empty()) e = {std::min(e.begin, eb.begin), std::max(e.end, eb.end)};
+                if (e.empty()) k1 = 0;
+                else paintedColumns(col.data(), k1, (e.begin - 1 - iMin) * 4, (e.end - 1 - iMin) * 4, k0, k1);
+            }
+            if (k0 < k1) {
+                // Blended: the texels the pixels [k0, k1) tap.
+                const int c0 = std::min(col[size_t(k0)], col[size_t(k1 - 1)]) / 4 + iMin;
+                const int c1 = std::max(col[size_t(k0)], col[size_t(k1 - 1)]) / 4 + iMin + 2;
+                routines.axisBlend(vt.data() + 4 * (c0 - iMin), top, top + stride, c0, c1, int(qv & 127));
+                const int k = rs.innerBegin + k0;
+                routines.axisSpan(d + 4 * k, cl ? cl + k : nullptr, k1 - k0, vt.data(), col.data() + k0,
+                                  wxs.data() + k0, f);
+            }
         }
         if (!edgesClear) edgePixels(d, cl, rs.innerEnd, rs.n, rs, base, stride, w, h, f, mod);
     }
@@ -316,12 +385,6 @@ void axisSpanSse2(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, con
                   const Factors& f) {
     if (!f.identity()) (clip ? axisSpan<true, true> : axisSpan<true, false>)(d, clip, n, vt, col, wxs, f);
     else (clip ? axisSpan<false, true> : axisSpan<false, false>)(d, clip, n, vt, col, wxs, f);
-}
-
-void axisRowSse2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
-                 int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f) {
-    blendRowsSse2(vt, top, bot, i0, i1, wy);
-    axisSpanSse2(d, clip, n, vt, col, wxs, f);
 }
 
 void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAffine& toDst, const Paint& paint) {
@@ -358,10 +421,12 @@ void drawImageD(Image& dst, const Image& src, const IntRect& srcRect, const DAff
     q.spanX0 = box.x0;
     q.spanX1 = box.x1;
     if (m.b == 0 && m.c == 0) {
-        drawAxisAligned(dst, base, stride, r.w, r.h, q, f, clip);
+        drawAxisAligned(dst, base, stride, r.w, r.h, r.x, extentsFrom(src, r.y), q, f, clip);
         return;
     }
-    rowRoutines().drawRows(dst, clip, q, base, stride, r.w, r.h, f, borderTransparent(base, stride, r.w, r.h));
+    const RowExtent* ext = extentsFrom(src, r.y);
+    rowRoutines().drawRows(dst, clip, q, base, stride, r.w, r.h, f,
+                           ext ? borderClear(ext, r.x, r.w, r.h) : borderTransparent(base, stride, r.w, r.h));
 }
 
 void paintRowSse2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip) {

@@ -11,9 +11,9 @@ bool always() { return true; }
 
 // Baseline first; a later entry is preferred where the processor runs it.
 const RowRoutines kTable[] = {
-    {"sse2", always, paintRowSse2, drawRowsSse2, axisRowSse2},
+    {"sse2", always, paintRowSse2, drawRowsSse2, blendRowsSse2, axisSpanSse2},
 #if DS_SIMD_AVX2
-    {"avx2", cpuHasAvx2, paintRowAvx2, drawRowsAvx2, axisRowAvx2},
+    {"avx2", cpuHasAvx2, paintRowAvx2, drawRowsAvx2, blendRowsAvx2, axisSpanAvx2},
 #endif
 };
 constexpr size_t kCount = sizeof kTable / sizeof kTable[0];

@@ -36,13 +36,15 @@ struct RowRoutines {
     // inner pixels of each row are drawn.
     void (*drawRows)(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
                      int h, const Factors& f, bool edgesClear);
-    // One row of the axis-aligned (scaled, not turned) picture path: the
-    // texels [i0, i1) of the two source rows top and bot blended vertically
-    // into vt (four 16-bit lanes a texel: top * 128 + (bot - top) * wy),
-    // then n pixels each interpolated horizontally between the blended
-    // texels at lane offset col[k] with weight wxs[k], painted onto d.
-    void (*axisRow)(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot,
-                    int i0, int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f);
+    // One row of the axis-aligned (scaled, not turned) picture path, in two
+    // passes. axisBlend: the texels [i0, i1) of the two source rows top and
+    // bot blended vertically into vt (four 16-bit lanes a texel, texel i at
+    // lane 4 * (i - i0): top * 128 + (bot - top) * wy). axisSpan: n pixels,
+    // each interpolated horizontally between the blended texels at lane
+    // offset col[k] of vt with weight wxs[k], painted onto d.
+    void (*axisBlend)(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy);
+    void (*axisSpan)(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, const int32_t* col,
+                     const uint8_t* wxs, const Factors& f);
 };
 
 // The entries this build holds; the first runs wherever the build runs.
@@ -57,10 +59,8 @@ bool useRowRoutines(const char* name);
 void paintRowSse2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
 void drawRowsSse2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
                   int h, const Factors& f, bool edgesClear);
-void axisRowSse2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
-                 int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f);
-// Its two halves, for the tails of wider forms: the vertical pass, and the
-// horizontal pass in groups of four pixels from the first, then pixel by pixel.
+// The axis-aligned passes; the horizontal one in groups of four pixels from
+// the first, then pixel by pixel (wider forms hand it their tails).
 void blendRowsSse2(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy);
 void axisSpanSse2(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, const int32_t* col, const uint8_t* wxs,
                   const Factors& f);
@@ -69,8 +69,9 @@ bool cpuHasAvx2();
 void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
 void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
                   int h, const Factors& f, bool edgesClear);
-void axisRowAvx2(uint8_t* d, const uint8_t* clip, int n, int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0,
-                 int i1, int wy, const int32_t* col, const uint8_t* wxs, const Factors& f);
+void blendRowsAvx2(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, int i1, int wy);
+void axisSpanAvx2(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, const int32_t* col, const uint8_t* wxs,
+                  const Factors& f);
 #endif
 
 }  // namespace eng::raster::detail

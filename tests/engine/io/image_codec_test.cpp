@@ -115,6 +115,30 @@ TEST(Decode, MatchesLibspngForEveryColourTypeAndFilter) {
                 bool allOpaque = true;
                 for (size_t i = 3; i < got.pixels.size(); i += 4) allOpaque &= got.pixels[i] == 255;
                 EXPECT_EQ(got.opaque, allOpaque);
+                // Each row's extent, where a scaled draw reads it: from the
+                // first texel to the last that is not all zero.
+                if (allOpaque) {
+                    EXPECT_TRUE(got.rowExtents.empty());
+                    continue;
+                }
+                ASSERT_EQ(got.rowExtents.size(), size_t(got.height));
+                for (int y = 0; y < got.height; ++y) {
+                    int first = -1, last = -1;
+                    for (int x = 0; x < got.width; ++x) {
+                        const Color4B p = got.at(x, y);
+                        if (p.r | p.g | p.b | p.a) {
+                            if (first < 0) first = x;
+                            last = x;
+                        }
+                    }
+                    const RowExtent e = got.rowExtents[size_t(y)];
+                    if (first < 0) {
+                        EXPECT_TRUE(e.empty()) << "row " << y;
+                    } else {
+                        EXPECT_EQ(e.begin, first) << "row " << y;
+                        EXPECT_EQ(e.end, last + 1) << "row " << y;
+                    }
+                }
             }
         }
 }

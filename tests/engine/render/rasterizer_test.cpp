@@ -182,22 +182,33 @@ TEST(DrawImage, AxisAlignedPathEqualsTurnedGeneralPath) {
     // Bilinear here is one exact integer sum rounded once, so sampling a
     // quarter-turned copy with a quarter-turned transform gives the same
     // bytes, and that transform takes the general path.
+    // A picture with clear rows and columns has its row extents noted, as a
+    // decoded one has: the axis path reads only inside them, the general
+    // path (the turned copy has none) everywhere.
     const int w = 11, h = 7;
-    const Image src = noise(w, h, 31, false);
-    Image turned(h, w);  // turned(X, Y) = src(Y, h - 1 - X)
-    for (int Y = 0; Y < w; ++Y)
-        for (int X = 0; X < h; ++X) std::memcpy(turned.row(Y) + 4 * X, src.row(h - 1 - X) + 4 * Y, 4);
-    const Affine unturn{0, -1, 1, 0, 0, float(h)};  // turned's pixels -> src's
-    raster::Paint paint;
-    paint.tint = {0.8f, 0.6f, 1, 1};
-    paint.opacity = 0.9f;
-    for (const Affine& m : {Affine::scale(2, 0.5f).then(Affine::translation(3.25f, 5.5f)),
-                            Affine::scale(-0.5f, 2).then(Affine::translation(20.75f, 1)),
-                            Affine::scale(4, 4).then(Affine::translation(-3, -2.5f))}) {
-        Image a = noise(32, 24, 1, true), b = a;
-        raster::drawImage(a, src, {0, 0, w, h}, m, paint);
-        raster::drawImage(b, turned, {0, 0, h, w}, unturn.then(m), paint);
-        EXPECT_TRUE(imagesNear(b, a, 0, "axis"));
+    Image holes = noise(w, h, 32, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (y < 2 || y == 4 || x < 3 || x > 8 || (y == 5 && x > 4)) std::memset(holes.row(y) + 4 * x, 0, 4);
+    holes.noteRowExtents();
+    for (const Image& src : {noise(w, h, 31, false), holes}) {
+        Image turned(h, w);  // turned(X, Y) = src(Y, h - 1 - X)
+        for (int Y = 0; Y < w; ++Y)
+            for (int X = 0; X < h; ++X) std::memcpy(turned.row(Y) + 4 * X, src.row(h - 1 - X) + 4 * Y, 4);
+        const Affine unturn{0, -1, 1, 0, 0, float(h)};  // turned's pixels -> src's
+        raster::Paint paint;
+        paint.tint = {0.8f, 0.6f, 1, 1};
+        paint.opacity = 0.9f;
+        for (const Affine& m : {Affine::scale(2, 0.5f).then(Affine::translation(3.25f, 5.5f)),
+                                Affine::scale(-0.5f, 2).then(Affine::translation(20.75f, 1)),
+                                Affine::scale(4, 4).then(Affine::translation(-3, -2.5f)),
+                                Affine::scale(0.4f, 0.4f).then(Affine::translation(9.6f, 7.3f)),
+                                Affine::scale(2.6f, -1.7f).then(Affine::translation(1.1f, 20.2f))}) {
+            Image a = noise(32, 24, 1, true), b = a;
+            raster::drawImage(a, src, {0, 0, w, h}, m, paint);
+            raster::drawImage(b, turned, {0, 0, h, w}, unturn.then(m), paint);
+            EXPECT_TRUE(imagesNear(b, a, 0, "axis"));
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 // and are compared exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,41 @@ Image overbright(int w, int h, uint32_t seed) {
     });
 }
 
+// Mostly transparent, as line pictures are: blobs of paint at spots from
+// the seed and on the edges named (1 left, 2 right, 4 top, 8 bottom),
+// whole rows and runs of columns left clear, and with the row extents noted
+// as a decoded picture has them. With colourOnEdge a texel of colour with
+// alpha 0 sits on the border (visible to the extents, not to the alpha);
+// overbright paint (colour above alpha, alpha 0 too) shows where the row
+// routines group pixels differently.
+Image sparse(int w, int h, uint32_t seed, int edges, bool colourOnEdge = false, bool overbright = false) {
+    uint32_t s = seed * 2654435761u + 7;
+    auto next = [&] { s ^= s << 13; s ^= s >> 17; s ^= s << 5; return s; };
+    struct Blob { int x, y, r; };
+    std::vector<Blob> blobs;
+    // Inside, clear of the border.
+    for (int i = 0; i < 3 + int(next() % 4); ++i)
+        blobs.push_back({3 + int(next() % uint32_t(std::max(w - 6, 1))), 2 + int(next() % uint32_t(std::max(h - 4, 1))),
+                         1 + int(next() % 2)});
+    if (edges & 1) blobs.push_back({0, h / 3, 1});
+    if (edges & 2) blobs.push_back({w - 1, h / 2, 1});
+    if (edges & 4) blobs.push_back({w / 2, 0, 1});
+    if (edges & 8) blobs.push_back({w / 3, h - 1, 1});
+    Image img = makeImage(w, h, [&](int x, int y) {
+        for (const Blob& b : blobs)
+            if (std::abs(x - b.x) <= b.r && std::abs(y - b.y) <= b.r / 2) {
+                const uint32_t v = next();
+                if (overbright) return Color4B{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 29 << 5)};
+                const uint8_t a = uint8_t(128 + (v >> 25));
+                return Color4B{uint8_t((v & 255) * a / 255), uint8_t((v >> 8 & 255) * a / 255), uint8_t(a / 3), a};
+            }
+        return Color4B{0, 0, 0, 0};
+    });
+    if (colourOnEdge) img.row(h - 1)[4 * (w / 2) + 1] = 90;
+    img.noteRowExtents();
+    return img;
+}
+
 struct Rng {
     uint32_t s;
     float operator()(float lo, float hi) {
@@ -84,7 +121,8 @@ struct Rng {
 
 TEST_F(SimdPaths, TurnedAndScaledPicturesAgree) {
     const Image pictures[] = {disc(40), noise(23, 17, 3, false), noise(9, 30, 4, true), overbright(19, 14, 5),
-                              noise(1, 6, 6, false), noise(5, 1, 7, false), disc(3)};
+                              noise(1, 6, 6, false), noise(5, 1, 7, false), disc(3), sparse(60, 45, 1, 0),
+                              sparse(37, 29, 2, 15)};
     Mask clip(90, 70);
     for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 53 % 251 + (i % 7 == 0 ? 4 : 0));
     Rng rnd{11};
@@ -118,7 +156,8 @@ TEST_F(SimdPaths, TurnedAndScaledPicturesAgree) {
 // tinted, clipped, partly off the target, from valid and overbright pictures.
 TEST_F(SimdPaths, ScaledPicturesAgree) {
     const Image pictures[] = {disc(40), noise(23, 17, 3, false), noise(9, 30, 4, true), overbright(19, 14, 5),
-                              noise(1, 6, 6, false), noise(5, 1, 7, false), disc(3), noise(130, 20, 8, false)};
+                              noise(1, 6, 6, false), noise(5, 1, 7, false), disc(3), noise(130, 20, 8, false),
+                              sparse(120, 50, 3, 0), sparse(70, 33, 4, 15)};
     Mask clip(150, 70);
     for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 53 % 251 + (i % 7 == 0 ? 4 : 0));
     Rng rnd{29};
@@ -219,6 +258,65 @@ TEST_F(SimdPaths, ScaledCapsuleLayerAgrees) {
     for (const Affine& m : {Affine{1.25f, 0, 0, -1.25f, -10, 190}, Affine{0.7f, 0.3f, 0.3f, -0.7f, 40, 180}}) {
         agree(target, [&](Image& dst) { layer.composite(dst, m, paint); }, "layer");
     }
+}
+
+// A picture's row extents let a draw leave out the texels and pixels that
+// read only zeros; under every entry this machine runs, the bytes are those
+// of the same draw from the picture without extents. Scaled (down as the
+// lesson list's previews, and up), flipped, turned, tinted, clipped, from
+// parts of the picture that cut through its paint, partly off the target.
+TEST(RowExtents, DrawsGiveTheBytesOfDrawsWithout) {
+    Image pictures[] = {sparse(150, 90, 11, 0),        sparse(64, 70, 12, 15), sparse(33, 9, 13, 0),
+                        sparse(90, 40, 14, 0, true),   sparse(9, 60, 15, 2),   sparse(200, 3, 16, 15),
+                        sparse(40, 40, 17, 1, true),   sparse(20, 20, 18, 0),  sparse(130, 60, 19, 15, false, true),
+                        sparse(80, 50, 20, 2),         sparse(50, 80, 21, 1),  sparse(100, 30, 22, 4),
+                        sparse(30, 100, 23, 8)};
+    std::fill(pictures[7].pixels.begin(), pictures[7].pixels.end(), 0);  // nothing at all
+    pictures[7].noteRowExtents();
+    Mask clip(160, 90);
+    for (size_t i = 0; i < clip.coverage.size(); ++i) clip.coverage[i] = uint8_t(i * 37 % 253);
+    size_t n = 0;
+    const rd::RowRoutines* table = rd::rowRoutinesTable(n);
+    const char* saved = rd::rowRoutines().name;
+    int drawn = 0;
+    for (size_t entry = 0; entry < n; ++entry) {
+        if (!table[entry].runsHere()) continue;
+        ASSERT_TRUE(rd::useRowRoutines(table[entry].name));
+        Rng rnd{41};
+        for (int i = 0; i < 480; ++i) {
+            const Image& src = pictures[i % std::size(pictures)];
+            ASSERT_EQ(src.rowExtents.size(), size_t(src.height));
+            Image plain = src;
+            plain.rowExtents.clear();
+            // Mostly shrunk, as the previews are, some grown.
+            float sx = i % 5 == 4 ? rnd(1.0f, 3.5f) : rnd(0.15f, 1.0f), sy = i % 7 == 6 ? rnd(1.0f, 3.0f) : rnd(0.15f, 1.0f);
+            if (i % 4 == 1) sx = -sx;
+            if (i % 6 == 2) sy = -sy;
+            Affine m = Affine::translation(-src.width / 2.0f, -src.height / 2.0f).then(Affine::scale(sx, sy));
+            if (i % 8 == 5) m = m.then(Affine::rotation(rnd(0.1f, 6.0f)));
+            m = m.then(Affine::translation(rnd(-20, 180) + 0.29f, rnd(-15, 100) + 0.53f));
+            raster::Paint paint;
+            if (i % 3) {
+                paint.tint = {rnd(0, 1), rnd(0, 1), rnd(0, 1), 1};
+                paint.opacity = rnd(0.2f, 1);
+            }
+            if (i % 5 == 2) paint.clip = &clip;
+            IntRect rect{0, 0, src.width, src.height};
+            if (i % 3 == 1 && src.width > 6 && src.height > 2) {
+                const int x0 = int(rnd(1, float(src.width) / 2)), y0 = int(rnd(0, float(src.height) / 2));
+                rect = {x0, y0, src.width - x0 - int(rnd(0, float(src.width - x0) / 2)), src.height - y0};
+            }
+            SCOPED_TRACE(std::string(table[entry].name) + " draw " + std::to_string(i));
+            const Image target = noise(160, 90, uint32_t(70 + i), i % 2 == 0);
+            Image want = target, got = target;
+            raster::drawImage(want, plain, rect, m, paint);
+            raster::drawImage(got, src, rect, m, paint);
+            ASSERT_TRUE(imagesNear(got, want, 0, "extents"));
+            drawn += want.pixels != target.pixels;
+        }
+    }
+    rd::useRowRoutines(saved);
+    EXPECT_GT(drawn, 300);  // the cases do draw
 }
 
 // The entry in use is the last the processor runs; asking for one it cannot
