@@ -95,6 +95,29 @@ bool setupQuad(int srcW, int srcH, const DAffine& m, int limitW, int limitH, Qua
     return true;
 }
 
+namespace {
+
+// The span cut to columns [q.spanX0, q.spanX1); false when nothing is left.
+bool cutToScissor(const QuadScan& q, RowSpan& r) {
+    if (q.spanX0 > r.x || q.spanX1 < r.x + r.n) {
+        // Cut after the fact: a pixel keeps the position U + k * DU and the
+        // inner or edge kind it has in the whole span.
+        const int a = std::max(r.x, q.spanX0), b = std::min(r.x + r.n, q.spanX1);
+        if (a >= b) return false;
+        const int skip = a - r.x;
+        r.U += skip * r.DU;
+        r.V += skip * r.DV;
+        r.x = a;
+        r.n = b - a;
+        r.innerBegin = std::clamp(r.innerBegin - skip, 0, r.n);
+        r.innerEnd = std::clamp(r.innerEnd - skip, 0, r.n);
+        if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     const int n = q.x1 - q.x0;
     const double X = q.x0 + 0.5, Y = y + 0.5;
@@ -119,21 +142,41 @@ bool rowSpan(const QuadScan& q, int y, RowSpan& r) {
     r.innerBegin = std::max(iu0, iv0);
     r.innerEnd = std::min(iu1, iv1);
     if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
-    if (q.spanX0 > r.x || q.spanX1 < r.x + r.n) {
-        // Cut after the fact: a pixel keeps the position U + k * DU and the
-        // inner or edge kind it has in the whole span.
-        const int a = std::max(r.x, q.spanX0), b = std::min(r.x + r.n, q.spanX1);
-        if (a >= b) return false;
-        const int skip = a - r.x;
-        r.U += skip * r.DU;
-        r.V += skip * r.DV;
-        r.x = a;
-        r.n = b - a;
-        r.innerBegin = std::clamp(r.innerBegin - skip, 0, r.n);
-        r.innerEnd = std::clamp(r.innerEnd - skip, 0, r.n);
-        if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
-    }
+    return cutToScissor(q, r);
+}
+
+// rowSpan with inv.b = inv.c = 0 (either sign): the row's source position
+// in u is the same for every row (inv.c * Y adds a zero), and rangeD in v has
+// a zero step, so it takes all n pixels when the row is inside and none
+// otherwise; what is left of rowSpan per row is V and the inner range in v.
+bool axisColumns(const QuadScan& q, AxisColumns& c) {
+    const int n = q.x1 - q.x0;
+    const double X = q.x0 + 0.5, Y = q.y0 + 0.5;
+    const double su = q.inv.a * X + q.inv.c * Y + q.inv.tx - 0.5;
+    int ua, ub;
+    if (!rangeD(su, q.inv.a, q.rInvA, -1.0, q.srcW, n, ua, ub)) return false;
+    RowSpan& r = c.span;
+    r.x = q.x0 + ua;
+    r.n = ub - ua + 1;
+    r.U = std::llround((su + ua * q.inv.a) * kFixOne) + kHalfStep;
+    r.DU = q.DU;
+    r.DV = q.DV;
+    rangeQ(r.U, r.DU, 0, int64_t(128) * (q.srcW - 1) - 1, r.n, c.innerU0, c.innerU1);
     return true;
+}
+
+bool axisRowSpan(const QuadScan& q, const AxisColumns& c, int y, RowSpan& r) {
+    const double X = q.x0 + 0.5, Y = y + 0.5;
+    const double sv = q.inv.b * X + q.inv.d * Y + q.inv.ty - 0.5;
+    if (!(sv > -1.0 && sv < q.srcH)) return false;
+    r = c.span;
+    r.V = std::llround((sv + (r.x - q.x0) * q.inv.b) * kFixOne) + kHalfStep;
+    int iv0, iv1;
+    rangeQ(r.V, r.DV, 0, int64_t(128) * (q.srcH - 1) - 1, r.n, iv0, iv1);
+    r.innerBegin = std::max(c.innerU0, iv0);
+    r.innerEnd = std::min(c.innerU1, iv1);
+    if (r.innerBegin >= r.innerEnd) r.innerBegin = r.innerEnd = r.n;
+    return cutToScissor(q, r);
 }
 
 uint32_t sampleAlphaChecked(const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U, int64_t V) {

@@ -304,11 +304,13 @@ void drawAxisAligned(Image& dst, const uint8_t* base, ptrdiff_t stride, int w, i
     }
     bool haveColumns = false;
     int colX = 0, colBegin = 0, colEnd = 0, iMin = 0, iMax = 0;
+    AxisColumns columns;
+    if (!axisColumns(q, columns)) return;  // no row has a span
     // A picture with a clear border (most sprites) paints nothing at the edges.
     const bool edgesClear = ext ? borderClear(ext, x0, w, h) : borderTransparent(base, stride, w, h);
     for (int y = q.y0; y < q.y1; ++y) {
         RowSpan rs;
-        if (!rowSpan(q, y, rs)) continue;
+        if (!axisRowSpan(q, columns, y, rs)) continue;
         uint8_t* d = dst.row(y) + size_t(rs.x) * 4;
         const uint8_t* cl = clipRow(clip, y, rs.x);
         if (!edgesClear) edgePixels(d, cl, 0, rs.innerBegin, rs, base, stride, w, h, f, mod);

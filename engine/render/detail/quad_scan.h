@@ -50,6 +50,17 @@ struct RowSpan {
 bool setupQuad(int srcW, int srcH, const DAffine& toDst, int limitW, int limitH, QuadScan& q);
 bool rowSpan(const QuadScan& q, int y, RowSpan& r);
 
+// A quad that is not turned (inv.b and inv.c are 0) gives every row the same
+// pixels and columns; only the source row differs. The part of rowSpan that
+// holds for every row, once (false: no row has a span), then each row's from
+// it: the same RowSpan as rowSpan gives, for a fraction of its work.
+struct AxisColumns {
+    RowSpan span;        // x, n, U, DU, DV before the scissor; V and the inner range per row
+    int innerU0 = 0, innerU1 = 0;  // pixels whose column taps are both inside
+};
+bool axisColumns(const QuadScan& q, AxisColumns& c);
+bool axisRowSpan(const QuadScan& q, const AxisColumns& c, int y, RowSpan& r);
+
 // Bilinear alpha with bounds checks (taps outside read as 0), the same
 // integer formula as the colour samplers.
 uint32_t sampleAlphaChecked(const uint8_t* base, ptrdiff_t stride, int w, int h, int64_t U, int64_t V);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/render/detail/pixel_ops.h"
+#include "engine/render/detail/quad_scan.h"
 #include "engine/render/rasterizer.h"
 #include "render_test_util.h"
 
@@ -210,6 +211,50 @@ TEST(DrawImage, AxisAlignedPathEqualsTurnedGeneralPath) {
             EXPECT_TRUE(imagesNear(b, a, 0, "axis"));
         }
     }
+}
+
+// The unturned rows' short way gives each row the span rowSpan gives:
+// shrunk, grown, flipped, at fractions of a pixel, partly off the target,
+// cut by a scissor.
+TEST(QuadScan, UnturnedRowsMatchRowSpan) {
+    uint32_t s = 5;
+    auto rnd = [&](double lo, double hi) {
+        s = s * 1664525u + 1013904223u;
+        return lo + (hi - lo) * double(s >> 8) / double(1 << 24);
+    };
+    int rows = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int w = 1 + int(rnd(0, 60)), h = 1 + int(rnd(0, 60));
+        double sx = i % 10 == 0 ? 1.0 : rnd(0.05, 4.0), sy = i % 10 == 1 ? 1.0 : rnd(0.05, 4.0);
+        if (i % 3 == 1) sx = -sx;
+        if (i % 4 == 2) sy = -sy;
+        const raster::detail::DAffine m{sx, i % 5 == 3 ? -0.0 : 0.0, 0.0, sy, rnd(-80, 120), rnd(-60, 90)};
+        raster::detail::QuadScan q;
+        if (!raster::detail::setupQuad(w, h, m, 100, 70, q)) continue;
+        if (i % 3 == 2) {
+            q.spanX0 = int(rnd(0, 60));
+            q.spanX1 = q.spanX0 + int(rnd(1, 50));
+        }
+        raster::detail::AxisColumns c;
+        const bool any = raster::detail::axisColumns(q, c);
+        for (int y = q.y0; y < q.y1; ++y) {
+            SCOPED_TRACE("case " + std::to_string(i) + " row " + std::to_string(y));
+            raster::detail::RowSpan want, got;
+            const bool has = raster::detail::rowSpan(q, y, want);
+            ASSERT_EQ(any && raster::detail::axisRowSpan(q, c, y, got), has);
+            if (!has) continue;
+            ++rows;
+            EXPECT_EQ(got.x, want.x);
+            EXPECT_EQ(got.n, want.n);
+            EXPECT_EQ(got.innerBegin, want.innerBegin);
+            EXPECT_EQ(got.innerEnd, want.innerEnd);
+            EXPECT_EQ(got.U, want.U);
+            EXPECT_EQ(got.V, want.V);
+            EXPECT_EQ(got.DU, want.DU);
+            EXPECT_EQ(got.DV, want.DV);
+        }
+    }
+    EXPECT_GT(rows, 2000);  // the cases have rows to compare
 }
 
 TEST(DrawImage, BorderPixelsAreHalfCoveredAtHalfPixelOffsets) {

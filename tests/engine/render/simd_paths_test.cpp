@@ -263,8 +263,9 @@ TEST_F(SimdPaths, ScaledCapsuleLayerAgrees) {
 // A picture's row extents let a draw leave out the texels and pixels that
 // read only zeros; under every entry this machine runs, the bytes are those
 // of the same draw from the picture without extents. Scaled (down as the
-// lesson list's previews, and up), flipped, turned, tinted, clipped, from
-// parts of the picture that cut through its paint, partly off the target.
+// lesson list's previews, and up), flipped, turned, tinted, clipped, cut by
+// a scissor, from parts of the picture that cut through its paint, partly
+// off the target.
 TEST(RowExtents, DrawsGiveTheBytesOfDrawsWithout) {
     Image pictures[] = {sparse(150, 90, 11, 0),        sparse(64, 70, 12, 15), sparse(33, 9, 13, 0),
                         sparse(90, 40, 14, 0, true),   sparse(9, 60, 15, 2),   sparse(200, 3, 16, 15),
@@ -301,6 +302,8 @@ TEST(RowExtents, DrawsGiveTheBytesOfDrawsWithout) {
                 paint.opacity = rnd(0.2f, 1);
             }
             if (i % 5 == 2) paint.clip = &clip;
+            const IntRect scissor{int(rnd(0, 100)), int(rnd(0, 60)), int(rnd(1, 90)), int(rnd(1, 50))};
+            if (i % 9 == 4) paint.scissor = &scissor;
             IntRect rect{0, 0, src.width, src.height};
             if (i % 3 == 1 && src.width > 6 && src.height > 2) {
                 const int x0 = int(rnd(1, float(src.width) / 2)), y0 = int(rnd(0, float(src.height) / 2));
