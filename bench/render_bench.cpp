@@ -136,6 +136,31 @@ void BM_SpriteAxisScaledSse2(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteAxisScaledSse2)->Unit(benchmark::kMicrosecond);
 
+// A lesson's line picture as the lesson list shows it: a 360 x 380 outline
+// (a ring and a stroke across, 6 px wide, black) on a transparent ground,
+// shrunk to 0.4 and tinted. Arg 1: with the row extents a decoded picture
+// keeps; 0: without (every row read and blended whole).
+void BM_LinePictureShrunk(benchmark::State& state) {
+    Image line(360, 380);
+    for (int y = 0; y < 380; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const float d = std::hypot(x + 0.5f - 180, y + 0.5f - 200);
+            const float a = std::max(std::clamp(3 - std::fabs(d - 120), 0.0f, 1.0f),
+                                     y > 60 && y < 340 ? std::clamp(3 - std::fabs(x + 0.5f - 180), 0.0f, 1.0f) : 0.0f);
+            line.row(y)[4 * x + 3] = uint8_t(a * 255 + 0.5f);
+        }
+    if (state.range(0)) line.noteRowExtents();
+    Image frame = background(false);
+    raster::Paint paint;
+    paint.tint = {0, 0, 0, 1};
+    const Affine m = Affine::scale(0.4f, 0.4f).then(Affine::translation(400.3f, 200.6f));
+    for (auto _ : state) {
+        raster::drawImage(frame, line, {0, 0, 360, 380}, m, paint);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+BENCHMARK(BM_LinePictureShrunk)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 uint32_t lcg(uint32_t& s) {
     s = s * 1664525u + 1013904223u;
     return s >> 8;
