@@ -140,6 +140,14 @@ uint64_t survey(const Node* n, const Affine& parentToPixel, Survey& s) {
     return mix(h, n->getChildrenCount());
 }
 
+// Room for n elements; a buffer that grows (a stencil the pen draws into,
+// frame after frame) grows by half again, not to the exact size each time,
+// which would take fresh memory, zeroed by the system, in every frame.
+template <class Buffer>
+void makeRoom(Buffer& v, size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+}
+
 void releaseRasters(Node* n) {
     if (auto* d = dynamic_cast<DrawNode*>(n)) d->releaseRaster();
     for (const auto& child : n->getChildren()) releaseRasters(child.get());
@@ -233,6 +241,7 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
         Mask& m = C.scratch;
         m.width = std::max(asked.w(), 0);
         m.height = std::max(asked.h(), 0);
+        makeRoom(m.coverage, size_t(m.width) * size_t(m.height));
         m.coverage.assign(size_t(m.width) * size_t(m.height), 0);
         if (stencil_ && !asked.empty()) {
             StencilContext sc{m, ctx.worldToPixel().then(Affine::translation(-float(asked.x0), -float(asked.y0))),
@@ -262,6 +271,7 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
         Mask* cropped = C.mask.get();
         cropped->width = area.empty() ? 0 : area.w();
         cropped->height = area.empty() ? 0 : area.h();
+        makeRoom(cropped->coverage, size_t(cropped->width) * size_t(cropped->height));
         cropped->coverage.resize(size_t(cropped->width) * size_t(cropped->height));
         for (int y = area.y0; y < area.y1; ++y)
             std::memcpy(cropped->coverage.data() + size_t(y - area.y0) * size_t(area.w()),
@@ -323,8 +333,11 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
     };
     auto blank = [&](Image& img) {
         ++C.redrawn;
-        if (img.width != area.w() || img.height != area.h()) img = Image(area.w(), area.h());
-        else std::fill(img.pixels.begin(), img.pixels.end(), uint8_t(0));
+        const size_t n = size_t(area.w()) * size_t(area.h()) * 4;
+        img.width = area.w();
+        img.height = area.h();
+        makeRoom(img.pixels, n);
+        img.pixels.assign(n, 0);
     };
     const size_t n = kids.size(), folded = n - 1;
     if (!C.contentValid) {
@@ -356,7 +369,10 @@ void ClippingNode::visit(DrawContext& ctx, const Affine& parentToWorld) {
         if (!last.any || intersect(pixelsOf(last.bounds, frame), area).empty()) {
             C.topIsBase = true;
         } else {
-            if (C.top.width != area.w() || C.top.height != area.h()) C.top = Image(area.w(), area.h());
+            C.top.width = area.w();
+            C.top.height = area.h();
+            makeRoom(C.top.pixels, C.base.pixels.size());
+            C.top.pixels.resize(C.base.pixels.size());  // all copied over next
             std::memcpy(C.top.pixels.data(), C.base.pixels.data(), C.base.pixels.size());
             drawChild(C.top, kids[folded]);
             C.topIsBase = false;
