@@ -18,15 +18,21 @@ using namespace scenetest;
 
 namespace {
 
-class SteadyFrameTest : public testsupport::EngineTest {};
+class SteadyFrameTest : public testsupport::EngineTest {
+protected:
+    // A full-screen picture known to be opaque, as every scene starts with.
+    void addOpaqueBackground() {
+        Image ground = solidTexture(1136, 640, {30, 60, 90, 255})->getImage();
+        ground.opaque = true;
+        RefPtr<Sprite> background = Sprite::createWithTexture(makeRef<Texture2D>(std::move(ground)));
+        background->setPosition(568, 320);
+        scene->addChild(background, -2);
+    }
+};
 
 TEST_F(SteadyFrameTest, AFrameThatBuildsNothingAllocatesNothing) {
     runScene();
-    Image ground = solidTexture(1136, 640, {30, 60, 90, 255})->getImage();
-    ground.opaque = true;
-    RefPtr<Sprite> background = Sprite::createWithTexture(makeRef<Texture2D>(std::move(ground)));
-    background->setPosition(568, 320);
-    scene->addChild(background, -2);
+    addOpaqueBackground();
     // Sprites on every path: moved by whole pixels, scaled, turned; one above
     // the rest in global z, so the queue needs its sort.
     RefPtr<Texture2D> tex = solidTexture(40, 30, {200, 100, 0, 200});
@@ -61,11 +67,7 @@ TEST_F(SteadyFrameTest, AFrameDrawnInPartsAllocatesNothing) {
     // Nothing here makes the frame be drawn whole: the kept frame's records
     // and rectangles keep their memory too.
     runScene();
-    Image ground = solidTexture(1136, 640, {30, 60, 90, 255})->getImage();
-    ground.opaque = true;
-    RefPtr<Sprite> background = Sprite::createWithTexture(makeRef<Texture2D>(std::move(ground)));
-    background->setPosition(568, 320);
-    scene->addChild(background, -2);
+    addOpaqueBackground();
     RefPtr<Texture2D> tex = solidTexture(40, 30, {200, 100, 0, 200});
     for (int i = 0; i < 12; ++i) {
         RefPtr<Sprite> s = Sprite::createWithTexture(tex);
