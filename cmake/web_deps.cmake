@@ -53,5 +53,6 @@ target_include_directories(ds_web_headers SYSTEM INTERFACE "${DS_WEB_HEADERS}")
 
 add_library(PkgConfig::DEFLATE ALIAS ds_web_deflate)
 add_library(PkgConfig::SPNG ALIAS ds_web_spng)
+add_library(PkgConfig::ZLIB ALIAS ds_web_zlib)
 add_library(pugixml::pugixml ALIAS ds_web_pugixml)
 add_library(nlohmann_json::nlohmann_json ALIAS ds_web_headers)

@@ -2,9 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,10 +20,18 @@ constexpr int kWriterNiceness = 10;
 
 struct BackgroundWriter::Impl {
     struct Job {
-        Work work;
+        Steps steps;
         Done done;
         bool ok = false;
     };
+    static constexpr auto kNoEnd = std::chrono::steady_clock::time_point::max();
+
+    // Runs a job until it is done; the thread has no frame to make room for.
+    static bool runWhole(Job& job) {
+        if (!job.steps) return false;
+        for (;;)
+            if (std::optional<bool> ok = job.steps(kNoEnd)) return *ok;
+    }
 
 #if DS_THREADS
     void run() {
@@ -35,8 +45,8 @@ struct BackgroundWriter::Impl {
             queue.pop_front();
             running = true;
             lock.unlock();
-            job.ok = job.work ? job.work() : false;
-            job.work = nullptr;  // what it captured (a picture's pixels) goes now
+            job.ok = runWhole(job);
+            job.steps = nullptr;  // what it captured (a picture's pixels) goes now
             lock.lock();
             running = false;
             finished.push_back(std::move(job));
@@ -47,19 +57,24 @@ struct BackgroundWriter::Impl {
 
 #if !DS_THREADS
     // Without threads (the web build) the queued jobs run on the main thread,
-    // at the next tick or wait, in the same order; their completions come as
-    // with the thread.
-    void runQueued() {
+    // in the same order, when the host gives them the time a frame leaves
+    // idle (runJobs) or when someone waits for them; never inside a tick.
+    // Their completions come from the tick as with the thread.
+    // A job done in steps stays at the front of the queue between them.
+    void runQueued(std::chrono::steady_clock::time_point until = kNoEnd) {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!queue.empty()) {
+        while (!queue.empty() && std::chrono::steady_clock::now() < until) {
+            Steps steps = std::move(queue.front().steps);
+            lock.unlock();
+            std::optional<bool> ok = steps ? steps(until) : std::optional<bool>(false);
+            lock.lock();
+            if (!ok) {
+                queue.front().steps = std::move(steps);
+                return;
+            }
             Job job = std::move(queue.front());
             queue.pop_front();
-            running = true;
-            lock.unlock();
-            job.ok = job.work ? job.work() : false;
-            job.work = nullptr;
-            lock.lock();
-            running = false;
+            job.ok = *ok;
             finished.push_back(std::move(job));
         }
     }
@@ -94,8 +109,14 @@ BackgroundWriter* BackgroundWriter::getInstance() {
 }
 
 void BackgroundWriter::post(Work work, Done done) {
+    Steps steps;
+    if (work) steps = [work = std::move(work)](std::chrono::steady_clock::time_point) { return std::optional<bool>(work()); };
+    postInSteps(std::move(steps), std::move(done));
+}
+
+void BackgroundWriter::postInSteps(Steps steps, Done done) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->queue.push_back(Impl::Job{std::move(work), std::move(done)});
+    impl_->queue.push_back(Impl::Job{std::move(steps), std::move(done)});
 #if DS_THREADS
     if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
     impl_->wake.notify_one();
@@ -115,10 +136,17 @@ void BackgroundWriter::waitForIdle() {
     impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->running; });
 }
 
-void BackgroundWriter::deliverCompletions() {
+bool BackgroundWriter::runJobs(std::chrono::steady_clock::time_point until) {
 #if !DS_THREADS
-    impl_->runQueued();
+    impl_->runQueued(until);
+#else
+    (void)until;
 #endif
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->queue.empty();
+}
+
+void BackgroundWriter::deliverCompletions() {
     std::vector<Impl::Job> done;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);

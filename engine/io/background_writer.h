@@ -8,11 +8,14 @@
 // before the drawing is written). A job sees only what it captured (plain
 // values: bytes, full paths), never engine objects. Its completion runs on the
 // main thread, from the scene driver's tick, never inside post(). In a build
-// without threads (the web) the jobs run on the main thread at the next tick,
-// in the same order.
+// without threads (the web) the jobs run on the main thread, in the same
+// order, in the time the host gives them after a frame (runJobs) or when
+// someone waits for them; never inside a tick.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace eng {
 
@@ -26,12 +29,24 @@ public:
     static BackgroundWriter* getInstance();
 
     void post(Work work, Done done = {});
+    // Work that can stop and go on: given a time to stop by, it returns
+    // nothing while it is not done, else what Work returns. The thread runs
+    // it to the end at once; without the thread it goes on in the time
+    // frames leave idle (runJobs), so a long job does not hold one frame.
+    using Steps = std::function<std::optional<bool>(std::chrono::steady_clock::time_point until)>;
+    void postInSteps(Steps steps, Done done = {});
     // Posted and not yet delivered (running, waiting, or done with the completion to come).
     size_t getPendingCount() const;
     // Blocks until every job posted so far has run (the completions still
     // come from the next tick). For orderly shutdown, tests and a write that
     // must not be overtaken by an older one.
     void waitForIdle();
+    // Without the thread (the web build): runs queued jobs on the calling
+    // thread, starting each only before `until` (a job is not cut short, so
+    // one longer than the time left runs past it). The host calls it after a
+    // frame has been shown. With the thread it does nothing. True when no job
+    // is left to run.
+    bool runJobs(std::chrono::steady_clock::time_point until);
     // Runs the completions of finished jobs; the scene driver calls it on the
     // main thread at the start of every tick.
     void deliverCompletions();

@@ -1,6 +1,7 @@
 // Premultiplied RGBA8 -> PNG: RGB when every pixel is opaque, else RGBA,
-// written as chunks directly with libdeflate.
+// written as chunks directly with libdeflate (or zlib, a slice at a time).
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include "engine/io/detail/png_format.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/png_slice_encoder.h"
 #include "engine/render/sse2.h"
 
 namespace eng::codec {
@@ -166,6 +168,127 @@ bool savePng(const Image& image, const std::string& path) {
         return false;
     }
     return FileUtils::getInstance()->writeFileAtomically(path, png.data(), png.size());
+}
+
+}  // namespace eng::codec
+
+// ---- a slice at a time (png_slice_encoder.h) --------------------------------
+
+namespace eng::codec {
+
+namespace {
+// About a millisecond of work in the browser at 1136 pixels a row.
+constexpr int kSliceRows = 16;
+}  // namespace
+
+struct PngSliceEncoder::Stream {
+    z_stream z{};
+    bool open = false;
+    ~Stream() {
+        if (open) deflateEnd(&z);
+    }
+};
+
+PngSliceEncoder::PngSliceEncoder(std::shared_ptr<const Image> image, PngChannels channels)
+    : image_(std::move(image)), channels_(channels) {}
+
+PngSliceEncoder::~PngSliceEncoder() = default;
+
+bool PngSliceEncoder::start() {
+    started_ = true;
+    const Image* img = image_.get();
+    if (!img || img->empty() || img->pixels.size() < size_t(img->width) * size_t(img->height) * 4 ||
+        uint32_t(img->width) > kMaxEncodeSide || uint32_t(img->height) > kMaxEncodeSide) {
+        logError(kTag, "cannot encode PNG: bad image %d x %d", img ? img->width : 0, img ? img->height : 0);
+        return false;
+    }
+    rgb_ = channels_ == PngChannels::Auto && allOpaque(*img);
+    const size_t rowBytes = size_t(img->width) * (rgb_ ? 3 : 4);
+    filtered_.resize((rowBytes + 1) * kSliceRows + kRowPadding);
+    rows_.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
+    z_ = std::make_unique<Stream>();
+    if (deflateInit(&z_->z, kLevel) != Z_OK) {
+        logError(kTag, "cannot encode PNG: out of memory");
+        return false;
+    }
+    z_->open = true;
+    return true;
+}
+
+bool PngSliceEncoder::slice() {
+    const Image& img = *image_;
+    const int w = img.width, end = std::min(img.height, nextRow_ + kSliceRows);
+    const size_t rowBytes = size_t(w) * (rgb_ ? 3 : 4);
+    uint8_t* prev = rows_.data();
+    uint8_t* cur = rows_.data() + rowBytes + kRowPadding;
+    size_t len = 0;
+    for (int y = nextRow_; y < end; ++y, len += rowBytes + 1) {
+        uint8_t* line = filtered_.data() + len;
+        line[0] = uint8_t(kFilter);
+        if (rgb_) {
+            packRgbUpRow(line + 1, img.row(y), y ? img.row(y - 1) : nullptr, w);
+        } else {
+            // rows_ keeps the last row of the slice before for the next one.
+            unpremultiplyRow(cur, img.row(y), w);
+            filterUp(line + 1, cur, prev, rowBytes);
+            std::memcpy(prev, cur, rowBytes);
+        }
+    }
+    nextRow_ = end;
+    ++slices_;
+    const bool last = nextRow_ == img.height;
+    z_stream& z = z_->z;
+    z.next_in = filtered_.data();
+    z.avail_in = uInt(len);
+    for (;;) {
+        const size_t had = idat_.size();
+        idat_.resize(had + std::max<size_t>(len / 2, 1 << 16));
+        z.next_out = idat_.data() + had;
+        z.avail_out = uInt(idat_.size() - had);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        idat_.resize(idat_.size() - z.avail_out);
+        if (rc == Z_STREAM_END) return true;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            logError(kTag, "cannot encode PNG: compression failed");
+            return false;
+        }
+        if (!last && z.avail_in == 0 && z.avail_out != 0) return true;
+    }
+}
+
+bool PngSliceEncoder::finish() {
+    const Image& img = *image_;
+    out_.clear();
+    out_.reserve(idat_.size() + 64);
+    out_.insert(out_.end(), kPngSignature, kPngSignature + 8);
+    uint8_t ihdr[13];
+    const uint32_t dims[2] = {uint32_t(img.width), uint32_t(img.height)};
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
+    ihdr[8] = 8;
+    ihdr[9] = rgb_ ? 2 : 6;
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    putChunk(out_, "IHDR", ihdr, sizeof ihdr);
+    putChunk(out_, "IDAT", idat_.data(), idat_.size());
+    putChunk(out_, "IEND", nullptr, 0);
+    idat_ = {};
+    return true;
+}
+
+bool PngSliceEncoder::step(std::chrono::steady_clock::time_point until) {
+    if (finished_) return true;
+    bool fine = started_ || start();
+    while (fine && nextRow_ < image_->height) {
+        fine = slice();
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    if (fine && nextRow_ < image_->height) return false;
+    finished_ = true;
+    ok_ = fine && finish();
+    z_.reset();
+    filtered_ = {};
+    rows_ = {};
+    return true;
 }
 
 }  // namespace eng::codec

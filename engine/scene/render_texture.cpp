@@ -1,7 +1,9 @@
 #include "engine/scene/render_texture.h"
 
+#include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engine/io/background_writer.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/png_slice_encoder.h"
 #include "engine/render/rasterizer.h"
 #include "engine/scene/draw_context.h"
 
@@ -116,6 +119,10 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
     std::shared_ptr<const Image> pixels = image_;
     const std::string fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
     const codec::PngChannels channels = isRGBA ? codec::PngChannels::Rgba : codec::PngChannels::Auto;
+    auto done = [callback = std::move(callback), fullPath](bool ok) {
+        if (callback) callback(ok, fullPath);
+    };
+#if DS_THREADS
     BackgroundWriter::getInstance()->post(
         [pixels, fullPath, channels] {
             std::vector<uint8_t> png;
@@ -127,9 +134,22 @@ bool RenderTexture::saveToFile(const std::string& fileName, ImageFormat format, 
             // Logs its own failure, naming the file and the reason.
             return FileUtils::writeFileAtomically(fullPath, png.data(), png.size());
         },
-        [callback = std::move(callback), fullPath](bool ok) {
-            if (callback) callback(ok, fullPath);
-        });
+        std::move(done));
+#else
+    // No thread to encode on (the web build): a slice at a time, in the time
+    // frames leave idle, instead of one frame of tens of milliseconds.
+    auto encoder = std::make_shared<codec::PngSliceEncoder>(pixels, channels);
+    BackgroundWriter::getInstance()->postInSteps(
+        [encoder, fullPath](std::chrono::steady_clock::time_point until) -> std::optional<bool> {
+            if (!encoder->step(until)) return std::nullopt;
+            if (!encoder->ok()) {
+                logError(kTag, "cannot save '%s': the picture cannot be encoded", fullPath.c_str());
+                return false;
+            }
+            return FileUtils::writeFileAtomically(fullPath, encoder->bytes().data(), encoder->bytes().size());
+        },
+        std::move(done));
+#endif
     return true;
 }
 

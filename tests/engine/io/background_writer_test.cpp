@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,30 @@ TEST(BackgroundWriter, RunsJobsInOrderOffTheMainThreadAndDeliversOnlyWhenAsked) 
     ASSERT_EQ(delivered.size(), 20u);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(delivered[size_t(i)], std::make_pair(i, i % 3 != 0));
     EXPECT_EQ(writer->getPendingCount(), 0u);
+}
+
+// A job done in steps (a saved drawing in the web build) is run to its end
+// by the thread before the next job starts, and reports its last step's result.
+TEST(BackgroundWriter, AJobInStepsRunsToItsEndBeforeTheNext) {
+    BackgroundWriter* writer = BackgroundWriter::getInstance();
+    writer->dropCompletions();
+    std::vector<std::string> ran;  // written by the writer thread only, read after waitForIdle
+    std::vector<std::pair<std::string, bool>> delivered;
+    const auto note = [&](std::string what) { return [&, what](bool ok) { delivered.emplace_back(what, ok); }; };
+    writer->post([&] { ran.push_back("first"); return true; }, note("first"));
+    int left = 3;
+    writer->postInSteps(
+        [&](std::chrono::steady_clock::time_point) -> std::optional<bool> {
+            ran.push_back("step");
+            if (--left > 0) return std::nullopt;
+            return false;
+        },
+        note("steps"));
+    writer->post([&] { ran.push_back("last"); return true; }, note("last"));
+    writer->waitForIdle();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "step", "step", "step", "last"}));
+    writer->deliverCompletions();
+    EXPECT_EQ(delivered, (std::vector<std::pair<std::string, bool>>{{"first", true}, {"steps", false}, {"last", true}}));
 }
 
 TEST(BackgroundWriter, DroppedCompletionsNeverRunButTheWorkIsDone) {

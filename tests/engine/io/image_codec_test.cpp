@@ -4,6 +4,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "engine/io/image_codec.h"
+#include "engine/io/png_slice_encoder.h"
 #include "tests/engine/render/render_test_util.h"
 #include "tests/support/log_guard.h"
 #include "tests/support/png_builder.h"
@@ -186,6 +188,36 @@ TEST(Encode, RoundTripIsExact) {
         ASSERT_TRUE(codec::encodePng(back, again));
         EXPECT_EQ(again, png);
     }
+}
+
+// The web build's saves: encoded a slice of rows per step, the file reads
+// back as the same picture as encodePng's, whatever the slicing.
+TEST(Encode, SliceEncoderGivesTheSamePicture) {
+    std::vector<std::pair<Image, bool>> cases;
+    for (int h : {1, 16, 17, 40}) cases.emplace_back(realisticPicture(131, h), true);
+    for (int h : {1, 15, 33}) cases.emplace_back(noise(57, h, uint32_t(7 + h), false), false);
+    for (const auto& [image, isOpaque] : cases) {
+        SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
+        codec::PngSliceEncoder encoder(std::make_shared<const Image>(image));
+        int steps = 1;
+        // A time already past: one slice a step.
+        while (!encoder.step(std::chrono::steady_clock::time_point::min())) ++steps;
+        ASSERT_TRUE(encoder.ok());
+        EXPECT_EQ(steps, (image.height + 15) / 16) << "16 rows a slice";
+        Image back;
+        std::string error;
+        ASSERT_TRUE(codec::decode(encoder.bytes().data(), encoder.bytes().size(), back, &error)) << error;
+        EXPECT_TRUE(imagesNear(back, image, 0, "sliced"));
+        EXPECT_EQ(back.opaque, isOpaque);
+        // Given all the time, one step; the same file.
+        codec::PngSliceEncoder whole(std::make_shared<const Image>(image));
+        EXPECT_TRUE(whole.step(std::chrono::steady_clock::time_point::max()));
+        EXPECT_EQ(whole.bytes(), encoder.bytes());
+    }
+    testsupport::expectErrorLine("codec: cannot encode PNG: bad image 0 x 0", 1);
+    codec::PngSliceEncoder empty(std::make_shared<const Image>());
+    EXPECT_TRUE(empty.step(std::chrono::steady_clock::time_point::max()));
+    EXPECT_FALSE(empty.ok());
 }
 
 TEST(Encode, WritesStraightAlphaWithRounding) {
