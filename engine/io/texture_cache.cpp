@@ -15,6 +15,7 @@ namespace eng {
 
 namespace {
 constexpr const char* kTag = "TextureCache";
+using Clock = std::chrono::steady_clock;
 
 std::unique_ptr<TextureCache>& instance() {
     static std::unique_ptr<TextureCache> p;
@@ -121,7 +122,20 @@ struct TextureCache::Impl {
     }
 
 #if !DS_THREADS
-    void decodeQueued(bool allReadAheads);
+    // Decodes on the calling thread: the requested pictures always, then
+    // read-aheads while the next one's expected time fits before `until`.
+    void decodeQueued(Clock::time_point until);
+    // Expected decoding time of a picture of this many pixels: learnt from
+    // every decode so far on this machine (the splash's and the menu's come
+    // before the first read-ahead).
+    double nsPerPixel = 20;
+    // A slow decode counts at once, so the next estimate errs towards
+    // leaving the frame alone; fast ones bring it down by halves.
+    void learnRate(Clock::duration took, double pixels) {
+        if (pixels <= 0) return;
+        const double rate = std::chrono::duration<double, std::nano>(took).count() / pixels;
+        nsPerPixel = std::max(rate, 0.5 * nsPerPixel + 0.5 * rate);
+    }
 #endif
 
     // Caller holds the lock.
@@ -236,10 +250,16 @@ RefPtr<Texture2D> TextureCache::addImage(const std::string& filename) {
     ++impl_->decodedOnDemand;
     Image image;
     std::string error;
+#if !DS_THREADS
+    const Clock::time_point start = Clock::now();
+#endif
     if (!codec::loadFile(full, image, &error)) {
         logError(kTag, "cannot load picture '%s': %s", full.c_str(), error.c_str());
         return nullptr;
     }
+#if !DS_THREADS
+    impl_->learnRate(Clock::now() - start, double(image.width) * double(image.height));
+#endif
     return impl_->insert(full, makeRef<Texture2D>(std::move(image), full), true);
 }
 
@@ -299,21 +319,39 @@ void TextureCache::startReadAheads() {
 }
 
 #if !DS_THREADS
-// Without threads (the web build) the queued pictures are decoded here, on
-// the main thread, at the tick after the request: the requests and their
-// completions keep the order and timing the worker gives them. Read-aheads
-// are decoded one a tick, so that they never stall a frame much.
-void TextureCache::Impl::decodeQueued(bool allReadAheads) {
-    bool readAheadDone = false;
+// Without threads (the web build) the queued pictures are decoded on the main
+// thread. A requested picture is decoded at the tick after the request, so
+// the requests and their completions keep the order and timing the worker
+// gives them. Read-aheads are decoded only in the time a frame leaves idle
+// (decodeReadAheads, after the host has shown the frame), one at a time and
+// only when the picture's expected decoding time still fits: a frame's tick
+// and drawing never include one.
+void TextureCache::Impl::decodeQueued(Clock::time_point until) {
     for (auto it = queue.begin(); it != queue.end();) {
         std::shared_ptr<Job> job = *it;
-        if (job->readAhead() && readAheadDone && !allReadAheads) {
-            ++it;
-            continue;
+        if (job->readAhead()) {
+            if (until == Clock::time_point::min()) {
+                ++it;
+                continue;
+            }
+            const Clock::time_point start = Clock::now();
+            int width = 0, height = 0;
+            const bool sized = codec::probePng(job->fullPath, width, height, nullptr);
+            const double pixels = sized ? double(width) * double(height) : 0;
+            if (until != Clock::time_point::max() &&
+                start + std::chrono::nanoseconds(int64_t(pixels * nsPerPixel)) > until) {
+                ++it;  // would run past the frame's budget: a later frame's idle time
+                continue;
+            }
+            it = queue.erase(it);
+            job->ok = codec::loadFile(job->fullPath, job->image, &job->error);
+            learnRate(Clock::now() - start, pixels);
+        } else {
+            it = queue.erase(it);
+            const Clock::time_point start = Clock::now();
+            job->ok = codec::loadFile(job->fullPath, job->image, &job->error);
+            learnRate(Clock::now() - start, double(job->image.width) * double(job->image.height));
         }
-        readAheadDone |= job->readAhead();
-        it = queue.erase(it);
-        job->ok = codec::loadFile(job->fullPath, job->image, &job->error);
         job->done = true;
         finished.push_back(std::move(job));
     }
@@ -322,7 +360,7 @@ void TextureCache::Impl::decodeQueued(bool allReadAheads) {
 
 void TextureCache::processCompletions() {
 #if !DS_THREADS
-    impl_->decodeQueued(false);
+    impl_->decodeQueued(Clock::time_point::min());  // no read-ahead inside the frame
 #endif
     if (holdCompletions_) return;
     const uint64_t gen = generation();
@@ -391,7 +429,7 @@ void TextureCache::removeAllTextures() {
 void TextureCache::waitForBackgroundLoads() {
     startReadAheads();
 #if !DS_THREADS
-    impl_->decodeQueued(true);
+    impl_->decodeQueued(Clock::time_point::max());
 #endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->decoding; });
@@ -400,7 +438,9 @@ void TextureCache::waitForBackgroundLoads() {
 bool TextureCache::waitForBackgroundLoads(std::chrono::microseconds limit) {
     startReadAheads();
 #if !DS_THREADS
-    impl_->decodeQueued(true);
+    // Nobody else decodes: what did not fit waits for the next call.
+    impl_->decodeQueued(Clock::now() + limit);
+    return !hasBackgroundLoads();
 #endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     return impl_->idle.wait_for(lock, limit, [&] { return impl_->queue.empty() && !impl_->decoding; });
@@ -408,7 +448,7 @@ bool TextureCache::waitForBackgroundLoads(std::chrono::microseconds limit) {
 
 void TextureCache::waitForRequestedLoads() {
 #if !DS_THREADS
-    impl_->decodeQueued(false);
+    impl_->decodeQueued(Clock::time_point::min());
 #endif
     std::unique_lock<std::mutex> lock(impl_->mutex);
     impl_->idle.wait(lock, [&] {
@@ -417,6 +457,16 @@ void TextureCache::waitForRequestedLoads() {
             if (!j->readAhead()) return false;
         return true;
     });
+}
+
+bool TextureCache::decodeReadAheads(std::chrono::steady_clock::time_point until) {
+#if !DS_THREADS
+    impl_->decodeQueued(until);
+#else
+    (void)until;
+#endif
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->queue.empty();
 }
 
 bool TextureCache::hasBackgroundLoads() const {

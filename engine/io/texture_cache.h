@@ -79,6 +79,13 @@ public:
     // so that a requested load takes one frame of virtual time on any machine.
     void waitForRequestedLoads();
     bool hasBackgroundLoads() const;
+    // Without a worker thread (the web build) read-aheads are decoded only
+    // here, on the calling thread: one at a time, each only if its expected
+    // decoding time (its size times the rate seen so far) ends before
+    // `until`. The host calls it after a frame has been shown, with the end
+    // of the frame's budget. With the worker it does nothing. True when no
+    // background load is left.
+    bool decodeReadAheads(std::chrono::steady_clock::time_point until);
 
     void setBudget(size_t bytes);
     TextureCacheStats getStats() const;
