@@ -28,6 +28,12 @@ struct WebFrameTime {
     int scene = 0;         // index into sceneNames()
     double tickMs = 0;     // Director::tick: actions, timers and drawing the frame
     double presentMs = 0;  // copying the frame onto the canvas
+    // After the frame was handed over: decoding read-aheads and running file
+    // jobs in what was left of the frame's budget (afterFrame()).
+    double afterMs = 0;
+    // From this frame's animation-frame callback to the next one's.
+    double intervalMs = 0;
+    double startMs = 0;  // the browser's clock when the callback began
 };
 
 class WebHost {
@@ -41,8 +47,12 @@ public:
     void pointer(int phase, int kind, int id, float x, float y);
     void resize(float cssWidth, float cssHeight);
     void setHidden(bool hidden);
-    // One animation frame; nowMs is the browser's clock.
+    // One animation frame; nowMs is the browser's clock when its callback began.
     void frame(double nowMs);
+    // Called once the browser has the frame (a task after the animation
+    // frame's): the background work the browser has no thread for, in what
+    // is left of the frame's budget.
+    void afterFrame();
 
     // Off at start: a long game would otherwise keep every frame's time.
     void recordFrameTimes(bool on) { recording_ = on; }
@@ -63,6 +73,8 @@ private:
     bool background_ = false;
     bool recording_ = false;
     double lastMs_ = -1;
+    double frameStartMs_ = 0;  // the browser's clock when the last frame's callback began
+    double writerStarvedSinceMs_ = -1;  // file jobs waiting, and no frame left room since then
     std::vector<WebFrameTime> times_;
     std::vector<std::string> sceneNames_;
     const eng::Scene* lastScene_ = nullptr;

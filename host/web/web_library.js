@@ -84,6 +84,26 @@ mergeInto(LibraryManager.library, {
     s.ctx.drawImage(s.frame, 0, 0, w, h);
   },
 
+  // Asks for one call of _ds_web_after_frame once the browser has the frame:
+  // a message is handled after the animation frame's task has ended, so the
+  // work it starts does not hold the frame back (a timer would be clamped
+  // to 4 ms and more).
+  $dsAfterFrame: { channel: null, asked: false },
+  ds_web_ask_after_frame__deps: ['$dsAfterFrame'],
+  ds_web_ask_after_frame: function() {
+    var a = dsAfterFrame;
+    if (!a.channel) {
+      a.channel = new MessageChannel();
+      a.channel.port1.onmessage = function() {
+        a.asked = false;
+        _ds_web_after_frame();
+      };
+    }
+    if (a.asked) return;
+    a.asked = true;
+    a.channel.port2.postMessage(0);
+  },
+
   // ---- the host activity's methods, answered by the page -------------------
 
   // The browser's language ("de-AT" -> "de_AT", as a phone reports it).

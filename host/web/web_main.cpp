@@ -45,13 +45,19 @@ EMSCRIPTEN_KEEPALIVE void ds_web_visibility(int hidden) {
     if (gHost) gHost->setHidden(hidden != 0);
 }
 
+// Once the browser has the frame (web_library.js, ds_web_ask_after_frame).
+EMSCRIPTEN_KEEPALIVE void ds_web_after_frame() {
+    if (gHost) gHost->afterFrame();
+}
+
 // For the page (and the browser test).
 
 EMSCRIPTEN_KEEPALIVE void ds_web_record_frame_times(int on) {
     if (gHost) gHost->recordFrameTimes(on != 0);
 }
 
-// {"scenes": [names], "frames": [[scene, tickMs, presentMs], ...]}
+// {"scenes": [names], "frames": [[scene, tickMs, presentMs, afterMs, intervalMs], ...]}
+// (intervalMs 0 for the last frame and one before a pause)
 EMSCRIPTEN_KEEPALIVE const char* ds_web_frame_report() {
     static std::string report;
     std::ostringstream o;
@@ -64,7 +70,8 @@ EMSCRIPTEN_KEEPALIVE const char* ds_web_frame_report() {
     if (gHost) {
         const auto& times = gHost->frameTimes();
         for (size_t i = 0; i < times.size(); ++i)
-            o << (i ? "," : "") << '[' << times[i].scene << ',' << times[i].tickMs << ',' << times[i].presentMs << ']';
+            o << (i ? "," : "") << '[' << times[i].scene << ',' << times[i].tickMs << ',' << times[i].presentMs << ','
+              << times[i].afterMs << ',' << times[i].intervalMs << ']';
     }
     o << "]}";
     report = o.str();

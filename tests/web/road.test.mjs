@@ -6,7 +6,8 @@
 // the menu's store and developer buttons open their pages in new tabs, the
 // gallery shows the drawing; deleted there, it is gone after the next
 // opening too. The frame times of the road are written to
-// DS_TEST_OUT/road-frame-times.json (tick and canvas copy per scene).
+// DS_TEST_OUT/road-frame-times.json (per scene: tick, canvas copy, the work
+// after the frame, the time between animation frames).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -34,13 +35,17 @@ const DEVELOPER_PAGE = 'https://play.google.com/store/apps/developer?id=Tumble+N
 const DRAWING = /^\/data\/\d+\.png$/;
 const drawingsIn = (files) => Object.keys(files).filter((f) => DRAWING.test(f));
 
-// Frame times of a page's frames so far, added to `into`: { scene: { tick: [], present: [] } }.
+// Frame times of a page's frames so far, added to `into`: { scene: { tick: [],
+// present: [], after: [], interval: [] } } (interval: from one animation
+// frame to the next, 0 where unknown, left out).
 async function collectFrameTimes(page, into) {
   const report = await page.evaluate(() => JSON.parse(window.game.UTF8ToString(window.game._ds_web_frame_report())));
-  for (const [scene, tick, present] of report.frames) {
-    const name = report.scenes[scene];
-    (into[name] ||= { tick: [], present: [] }).tick.push(tick);
-    into[name].present.push(present);
+  for (const [scene, tick, present, after, interval] of report.frames) {
+    const t = (into[report.scenes[scene]] ||= { tick: [], present: [], after: [], interval: [] });
+    t.tick.push(tick);
+    t.present.push(present);
+    t.after.push(after);
+    if (interval > 0) t.interval.push(interval);
   }
 }
 
@@ -193,7 +198,9 @@ test('splash, menu, wheel, lesson, colouring: a stroke painted by touch, saved, 
     await page.close();
 
     const out = {};
-    for (const [name, t] of Object.entries(times)) out[name] = { tick: summary(t.tick), present: summary(t.present) };
+    for (const [name, t] of Object.entries(times)) {
+      out[name] = { tick: summary(t.tick), present: summary(t.present), after: summary(t.after), interval: summary(t.interval) };
+    }
     fs.writeFileSync(path.join(config.outDir, 'road-frame-times.json'), JSON.stringify(out, null, 2));
     assert.ok(Object.keys(out).length >= 7, `frames of every scene of the road were timed: ${Object.keys(out)}`);
   } catch (e) {
