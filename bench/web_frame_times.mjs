@@ -3,10 +3,23 @@
 // time by the desktop program and in Chromium, both with --frame-times (the
 // wall time of each drawn frame: its touch, its tick, its drawing), ROUNDS
 // times each; per scene it prints the median and the worst frame of each
-// and the ratio of the medians. The browser's clock is coarse (0.1 ms) on a
-// page that is not cross-origin isolated.
+// and the ratios of the medians and of the worst frames. The browser's clock
+// is coarse (0.1 ms) on a page that is not cross-origin isolated.
 //
-//   taskset -c N node bench/web_frame_times.mjs [ROUNDS]
+// The page has no threads: what the desktop's worker and writer threads do
+// beside the frames (read-aheads, encoding a saved drawing), the page does
+// on its one thread after a frame, in what is left of the frame's 1/60 s;
+// work that runs past that delays the next frame and is counted in its time.
+//
+// Chromium compiles WebAssembly lazily: a function is compiled when first
+// called, by its quick baseline compiler, and only the ones that turn out hot
+// are optimised later. So the first frame that runs new code (a scene's
+// first frame) pays for compiling it and runs it slowly. --compiled starts
+// Chromium with every function compiled by the optimising compiler before
+// the game starts (V8's --no-wasm-lazy-compilation --no-liftoff): code as
+// it runs once it is hot, which a page cannot ask for itself.
+//
+//   taskset -c N node bench/web_frame_times.mjs [ROUNDS] [--compiled]
 //     DS_WEB_DIR (default build/web), DS_DESKTOP_PROGRAM (default build/default/drawing-school)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -18,7 +31,9 @@ process.env.DS_DESKTOP_PROGRAM ||= path.join(root, 'build/default/drawing-school
 const { framesByScene, launchBrowser, runScriptInPage, runScriptOnDesktop, serve, summary } =
   await import('../tests/web/harness.mjs');
 
-const rounds = +(process.argv[2] || 5);
+const args = process.argv.slice(2);
+const compiled = args.includes('--compiled');
+const rounds = +(args.find((a) => /^\d+$/.test(a)) || 5);
 const road = fs.readFileSync(path.join(root, 'tests/web/road.txt'), 'utf8').replace(/^shot .*$/gm, '');
 const desktop = {}, web = {};
 const add = (into, text) => {
@@ -26,7 +41,7 @@ const add = (into, text) => {
 };
 
 const server = await serve();
-const browser = await launchBrowser();
+const browser = await launchBrowser(compiled ? ['--js-flags=--no-wasm-lazy-compilation --no-liftoff'] : []);
 try {
   for (let r = 0; r < rounds; ++r) {
     const d = runScriptOnDesktop(road, 'bench-desktop');
@@ -41,12 +56,14 @@ try {
   server.close();
 }
 
-console.log(`frame times in ms over ${rounds} rounds of tests/web/road.txt (median / worst)`);
-console.log('scene'.padEnd(28) + 'frames'.padStart(7) + 'desktop'.padStart(18) + 'web'.padStart(18) + 'web/desktop'.padStart(13) + '  total ms desktop / web');
+console.log(`frame times in ms over ${rounds} rounds of tests/web/road.txt (median / worst)` +
+            (compiled ? ', WebAssembly compiled ahead (--compiled)' : ''));
+console.log('scene'.padEnd(28) + 'frames'.padStart(7) + 'desktop'.padStart(18) + 'web'.padStart(18) + 'web/desktop'.padStart(16) + '  total ms desktop / web');
 for (const scene of Object.keys(desktop)) {
   const a = summary(desktop[scene]), b = summary(web[scene] || []);
   const fmt = (s) => `${s.median.toFixed(2)} / ${s.worst.toFixed(2)}`.padStart(18);
   const total = (v) => (v || []).reduce((x, y) => x + y, 0).toFixed(0);
-  console.log(scene.padEnd(28) + String(a.frames).padStart(7) + fmt(a) + fmt(b) + (b.median / a.median).toFixed(2).padStart(13) +
+  const ratio = `${(b.median / a.median).toFixed(2)} / ${(b.worst / a.worst).toFixed(2)}`;
+  console.log(scene.padEnd(28) + String(a.frames).padStart(7) + fmt(a) + fmt(b) + ratio.padStart(16) +
               `  ${total(desktop[scene])} / ${total(web[scene])}`);
 }

@@ -1,5 +1,6 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -104,13 +105,22 @@ private:
         if (paced_) std::this_thread::sleep_until(frameStart_ + period);
         // A stopped loop draws nothing: no frame to report.
         if (frameTimes_ && drawn) {
-            const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count();
+            const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count() + lateMs_;
             std::fprintf(frameTimes_, "%s %.3f\n", sceneClassName(director_->getRunningScene()).c_str(), ms);
         }
         cache->waitForRequestedLoads();
         // Files being written (a saved drawing) are done by the next tick too,
         // so a run goes the same way however long the disk takes here.
         eng::BackgroundWriter::getInstance()->waitForIdle();
+#if !DS_THREADS
+        // Without threads (the web build) the waits above did the decoding
+        // and writing on this thread: in a page that work would run after the
+        // frame or in the next tick. What of it ran past the end of this
+        // frame's 1/60 s (or of the frame, when it took longer) delays the
+        // next frame, so it counts as part of that one.
+        lateMs_ = std::max(0.0, std::chrono::duration<double, std::milli>(Clock::now() -
+                                                                        std::max(end, frameStart_ + period)).count());
+#endif
     }
 
     void touch(eng::TouchPhase phase, eng::Vec2 at) override {
@@ -233,6 +243,7 @@ private:
     int line_ = 0;  // of the command running
     bool frameStarted_ = false;
     Clock::time_point frameStart_;
+    double lateMs_ = 0;  // without threads: the last frame's work after it ran this far past its time
 };
 
 }  // namespace

@@ -53,12 +53,13 @@ function findOnPath(name) {
   return name;
 }
 
-export function launchBrowser() {
+// extraArgs: more Chromium switches (the frame-time bench's --compiled).
+export function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: findOnPath(config.chromium),
     headless: true,
     // Sound may start before the user has touched the page, so a test hears the splash.
-    args: ['--autoplay-policy=no-user-gesture-required'],
+    args: ['--autoplay-policy=no-user-gesture-required', ...extraArgs],
   });
 }
 
