@@ -3,8 +3,9 @@
 // time by the desktop program and in Chromium, both with --frame-times (the
 // wall time of each drawn frame: its touch, its tick, its drawing), ROUNDS
 // times each; per scene it prints the median and the worst frame of each
-// and the ratios of the medians and of the worst frames. The browser's clock
-// is coarse (0.1 ms) on a page that is not cross-origin isolated.
+// and the ratios of the medians and of the worst frames. The page is served
+// cross-origin isolated (serve.py --isolated): otherwise the browser's clock
+// counts in tenths of a millisecond, coarser than many frames here.
 //
 // The page has no threads: what the desktop's worker and writer threads do
 // beside the frames (read-aheads, encoding a saved drawing), the page does
@@ -40,7 +41,7 @@ const add = (into, text) => {
   for (const [scene, ms] of Object.entries(framesByScene(text))) (into[scene] ||= []).push(...ms);
 };
 
-const server = await serve();
+const server = await serve(undefined, { isolated: true });
 const browser = await launchBrowser(compiled ? ['--js-flags=--no-wasm-lazy-compilation --no-liftoff'] : []);
 try {
   for (let r = 0; r < rounds; ++r) {

@@ -26,9 +26,10 @@ export const START_TIME = Date.UTC(2026, 11, 24, 12, 0, 0) / 1000;
 export const FAKETIME_LIB = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1';
 
 // Starts host/web/serve.py on a free port; resolves to { url, close }.
-export function serve(dir = config.webDir) {
+// isolated: a cross-origin-isolated page, whose clock is finer.
+export function serve(dir = config.webDir, { isolated = false } = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(dir, 'serve.py'), '--port', '0', '--dir', dir],
+    const server = spawn('python3', [path.join(dir, 'serve.py'), '--port', '0', '--dir', dir, ...(isolated ? ['--isolated'] : [])],
                          { stdio: ['ignore', 'pipe', 'inherit'] });
     let seen = '';
     const timer = setTimeout(() => { server.kill(); reject(new Error('serve.py printed no address in 10 s')); }, 10000);
