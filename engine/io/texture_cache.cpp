@@ -1,6 +1,7 @@
 #include "engine/io/texture_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -129,12 +130,18 @@ struct TextureCache::Impl {
     // every decode so far on this machine (the splash's and the menu's come
     // before the first read-ahead).
     double nsPerPixel = 20;
-    // A slow decode counts at once, so the next estimate errs towards
-    // leaving the frame alone; fast ones bring it down by halves.
+    // The median of the last few decodes' rates: one slow decode (the first
+    // run of code not compiled yet, the machine busy elsewhere) must not
+    // keep every large read-ahead out, as only decodes move the estimate.
+    // Small pictures are left out: their fixed costs dwarf their pixels.
+    std::array<double, 5> rates{20, 20, 20, 20, 20};
+    size_t nextRate = 0;
     void learnRate(Clock::duration took, double pixels) {
-        if (pixels <= 0) return;
-        const double rate = std::chrono::duration<double, std::nano>(took).count() / pixels;
-        nsPerPixel = std::max(rate, 0.5 * nsPerPixel + 0.5 * rate);
+        if (pixels < 16384) return;
+        rates[nextRate++ % rates.size()] = std::chrono::duration<double, std::nano>(took).count() / pixels;
+        std::array<double, 5> sorted = rates;
+        std::nth_element(sorted.begin(), sorted.begin() + 2, sorted.end());
+        nsPerPixel = sorted[2];
     }
 #endif
 
