@@ -54,7 +54,7 @@ write_ninja() {
     echo "root = $ROOT"
     echo "san = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
     echo "cflags = -std=c++20 -O1 -g -w \$san -I\$root -DDS_SOURCE_DIR=\\\"\$root\\\" -DDS_SIMD_AVX2=1"
-    echo "libs = -lpugixml -ldeflate -lspng -lpthread"
+    echo "libs = -lpugixml -ldeflate -lspng -lz -lpthread"
     echo "rule cxx"
     echo "  command = \$cxx \$cflags \$extra -MMD -MF \$out.d -c \$in -o \$out"
     echo "  depfile = \$out.d"

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libstb-dev libpugixml-dev nlohmann-json3-dev
-  libdeflate-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libdeflate-dev libspng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless  # jni.h, libjvm and javac: the bridge and its test on a real VM
   libpng-dev libcairo2-dev  # the codec and rasterizer benchmarks' peers (bench/ only)
   python3  # scripts/check-headers.py, the header step of ./test
