@@ -62,6 +62,16 @@ public:
     bool wasFrameCleared() const { return frameCleared_; }
     // What the last frame drew: the next one draws again only what changed.
     const FrameHistory& getFrameHistory() const { return history_; }
+    // Checks every frame drawn in parts against the same frame drawn whole
+    // into a scratch picture; a difference logs one error line naming the
+    // frame, the first differing pixel and the entries whose damage reaches
+    // it. Off unless set here or by DS_FRAME_CHECK=1 in the environment
+    // (tests, long runs); it doubles the drawing.
+    void setFrameCheck(bool on) { frameCheck_ = on; }
+    bool isFrameCheck() const { return frameCheck_; }
+    // Frames the check compared, and found different, since the director was made.
+    uint64_t getFrameChecks() const { return frameChecks_; }
+    uint64_t getFrameCheckFailures() const { return frameCheckFailures_; }
     uint64_t getTotalFrames() const { return frames_; }
 
     ActionManager* getActionManager() const { return actionManager_.get(); }
@@ -76,6 +86,7 @@ private:
     ~Director();
     void setNextScene();
     void runPosted();
+    void checkFrame();
 
     RefPtr<View> view_;
     RefPtr<Scene> running_;
@@ -88,6 +99,9 @@ private:
     Image frame_;
     bool frameCleared_ = false;
     FrameHistory history_;
+    bool frameCheck_ = false;
+    uint64_t frameChecks_ = 0, frameCheckFailures_ = 0;
+    Image checkFrame_;  // the frame drawn whole, for the check
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;

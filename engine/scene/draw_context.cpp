@@ -221,6 +221,19 @@ void DrawContext::flush() {
     returnQueue(std::move(q));
 }
 
+void DrawContext::inspectQueue(const std::function<void(Node*, bool, const DrawDamage&)>& f) {
+    std::vector<Entry> q = queue_;
+    std::stable_sort(q.begin(), q.end(), [](const Entry& a, const Entry& b) { return a.globalZ < b.globalZ; });
+    auto saved = clip_;
+    for (const Entry& e : q) {
+        clip_ = e.clip;
+        DrawDamage d;
+        const bool known = !e.clip && e.node->getDrawDamage(*this, e.nodeToWorld, d);
+        f(e.node.get(), known, d);
+    }
+    clip_ = std::move(saved);
+}
+
 bool renderTree(Node* root, Image& target, const Affine& parentToWorld, const Color4B* clearTo,
                 FrameHistory* history) {
     if (target.empty()) return false;

@@ -6,6 +6,7 @@
 // then paints the queue ordered by global z-order, stable in tree order, so
 // nodes of global z < 0 come before the z-0 pass and nodes of z > 0 after it.
 // Clip masks are shared between the queued entries that were drawn through them.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
     // Paints the queue (see above) and empties it.
     void flush();
     size_t queuedCount() const { return queue_.size(); }
+    // For checks: each queued entry in painting order with what its
+    // getDrawDamage says (known false: it cannot say). Paints nothing.
+    void inspectQueue(const std::function<void(Node*, bool known, const DrawDamage&)>& f);
 
 private:
     struct Entry {

@@ -321,6 +321,9 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     // caller, and the callback counts into a local.
     eng::setNativeBridge(nullptr);
     eng::Director::getInstance()->setSceneChangedCallback(nullptr);
+    if (const eng::Director* d = eng::Director::getInstance(); d->isFrameCheck())
+        out << "frame check: " << d->getFrameChecks() << " frames drawn in parts compared, "
+            << d->getFrameCheckFailures() << " differ" << std::endl;
     if (frameTimes) {
         std::FILE* f = frameTimes.release();
         const bool written = !std::ferror(f);

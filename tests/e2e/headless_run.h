@@ -18,16 +18,18 @@ namespace fs = std::filesystem;
 inline fs::path programPath() { return fs::path(DS_BINARY_DIR) / "drawing-school"; }
 
 // Writes the script into `scratch` and runs it with its shots in `shots` and
-// the game's writable folder `data`. `more` are further arguments.
+// the game's writable folder `data`. `more` are further arguments,
+// `environment` the program's whole environment (none by default).
 inline testsupport::ProgramRun runHeadless(const std::string& script, const fs::path& scratch, const fs::path& shots,
                                            const fs::path& data, std::vector<std::string> more = {},
-                                           double timeoutSeconds = 0) {
+                                           double timeoutSeconds = 0,
+                                           const std::vector<std::string>* environment = nullptr) {
     const fs::path scriptPath = scratch / "script.txt";
     std::ofstream(scriptPath) << script;
     std::vector<std::string> args = {programPath().string(), "--headless", "--script", scriptPath.string(),
                                      "--out", shots.string(), "--data-dir", data.string()};
     args.insert(args.end(), more.begin(), more.end());
-    return testsupport::runProgram(std::move(args), scratch, nullptr, timeoutSeconds);
+    return testsupport::runProgram(std::move(args), scratch, environment, timeoutSeconds);
 }
 
 inline std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {

@@ -46,6 +46,26 @@ TEST_F(Monkey, FiveMinutesOfRandomTouchesReachEverySceneAndBreakNothing) {
     EXPECT_EQ(e2e::loadShot(path(dir.path()) / "short" / "monkey-300.png").width, 1136) << "where it got to";
 }
 
+// With DS_FRAME_CHECK every frame drawn in parts is compared with the same
+// frame drawn whole: a node that changes what it paints without saying so
+// (Node::getDrawDamage) leaves stale pixels, and the check says where. This
+// seed changes the paper colour and picks tools, pages and lessons on the way.
+TEST_F(Monkey, EveryFrameDrawnInPartsEqualsTheFrameDrawnWhole) {
+    const std::vector<std::string> env = {"DS_FRAME_CHECK=1"};
+    const testsupport::ProgramRun r = e2e::runHeadless("monkey 6 480\n", dir.path(), path(dir.path()) / "checked",
+                                                       path(dir.path()) / "checked-data", {}, 1200, &env);
+    ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
+    EXPECT_EQ(e2e::troubleLines(r.err), std::vector<std::string>{});
+    const std::vector<std::string> told = e2e::linesStartingWith(r.out, "frame check: ");
+    ASSERT_EQ(told.size(), 1u) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(told[0], m, std::regex("frame check: ([0-9]+) frames drawn in parts compared, ([0-9]+) differ")))
+        << told[0];
+    // Most frames of a run are drawn in parts (the rest: splash, free drawing, gallery).
+    EXPECT_GT(std::stoll(m[1]), 10000) << told[0];
+    EXPECT_EQ(m[2], "0") << told[0];
+}
+
 TEST_F(Monkey, TheSameSeedRepeatsTheRunToTheLastPixel) {
     // What a run says, less what the clock and the memory decide.
     auto told = [](const std::string& out) {

@@ -14,6 +14,7 @@
 #include "engine/scene/draw_node.h"
 #include "engine/scene/sprite.h"
 #include "scene_fixture.h"
+#include "tests/support/log_capture.h"
 
 using namespace eng;
 using namespace scenetest;
@@ -125,6 +126,47 @@ TEST_F(FrameHistoryTest, EveryChangeShowsAsAFrameDrawnWhole) {
                 << "the kept frame differs from the frame drawn whole";
         }
     }
+}
+
+// A node that draws a sprite of its own but leaves its tint out of what it
+// says it paints: the fault the frame check is there to find.
+class Forgetful : public Node {
+public:
+    RefPtr<Sprite> part = Sprite::createWithTexture(solidTexture(40, 40, {255, 255, 255, 255}));
+    void draw(DrawContext& ctx, const Affine& nodeToWorld) override {
+        part->draw(ctx, part->getNodeToParentTransform().then(nodeToWorld));
+    }
+    bool getDrawDamage(const DrawContext& ctx, const Affine& nodeToWorld, DrawDamage& out) override {
+        if (!part->getDrawDamage(ctx, part->getNodeToParentTransform().then(nodeToWorld), out)) return false;
+        out.signature = 1;
+        return true;
+    }
+};
+
+TEST_F(FrameHistoryTest, TheFrameCheckNamesTheNodeWhoseChangeNeverShows) {
+    testsupport::LogCapture log;
+    build(true);
+    RefPtr<Forgetful> f = makeRef<Forgetful>();
+    f->setPosition(100, 500);
+    scene->addChild(f);
+    Director* d = Director::getInstance();
+    d->setFrameCheck(true);
+    d->drawScene();
+    d->drawScene();
+    a->setPosition(310, 190);  // said: redrawn where it was and is
+    d->drawScene();
+    EXPECT_EQ(d->getFrameChecks(), 2u) << "the frames drawn in parts";
+    EXPECT_EQ(d->getFrameCheckFailures(), 0u);
+    EXPECT_TRUE(log.errors().empty()) << log.dump();
+
+    f->part->setColor({255, 0, 0});
+    d->drawScene();
+    EXPECT_EQ(d->getFrameCheckFailures(), 1u);
+    ASSERT_EQ(log.errors().size(), 1u) << log.dump();
+    // The sprite's box: 40 x 40 about (100, 500), so rows from 640 - 520 = 120 down.
+    EXPECT_EQ(log.count({"frame check: frame", "at pixel (80, 120)", "(1600 pixels differ)", "in no repainted rectangle", "Forgetful #"}), 1u)
+        << log.dump();
+    EXPECT_EQ(log.count({"damage reaching it: Sprite #"}), 1u) << "the background under it too: " << log.dump();
 }
 
 }  // namespace
