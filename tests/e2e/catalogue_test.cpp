@@ -12,6 +12,7 @@
 
 #include "engine/base/math.h"
 #include "engine/io/image_codec.h"
+#include "tests/e2e/headless_run.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
 
@@ -33,39 +34,9 @@ constexpr const char* kTouchTheFrontPicture =
     "up 568 350\n"
     "wait 0.3\n";
 
-class CatalogueEndToEnd : public ::testing::Test {
+class CatalogueEndToEnd : public e2e::HeadlessProgramTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("ds-catalogue-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        // Kept after the run, so that a person can look at them.
-        shots = fs::path(DS_BINARY_DIR) / "test-frames" / "catalogue-e2e" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(shots);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
-    }
-
-    // The real program, headless, with its settings in dir/data.
-    ProgramRun runScript(const std::string& script) {
-        const fs::path scriptPath = dir / "script.txt";
-        std::ofstream(scriptPath) << script;
-        std::vector<std::string> args = {(fs::path(DS_BINARY_DIR) / "drawing-school").string(),
-                                         "--headless", "--script", scriptPath.string(), "--out", shots.string(),
-                                         "--data-dir", (dir / "data").string()};
-        return testsupport::runProgram(std::move(args), dir);
-    }
-
-    eng::Image shot(const std::string& name) {
-        eng::Image img;
-        std::string why;
-        EXPECT_TRUE(eng::codec::loadFile((shots / name).string(), img, &why)) << name << ": " << why;
-        return img;
-    }
-
-    fs::path dir, shots;
+    CatalogueEndToEnd() : HeadlessProgramTest("catalogue-e2e") {}
 };
 
 // The "scene: NAME" lines in order.

@@ -13,6 +13,7 @@
 #include "engine/base/math.h"
 #include "engine/io/image_codec.h"
 #include "tests/e2e/colouring_layout.h"
+#include "tests/e2e/headless_run.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
 
@@ -58,29 +59,9 @@ std::string str(Colour c) {
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-class ColouringEndToEnd : public ::testing::Test {
+class ColouringEndToEnd : public e2e::HeadlessProgramTest {
 protected:
-    void SetUp() override {
-        shots = fs::path(DS_BINARY_DIR) / "test-frames" / "colouring-e2e" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(shots);
-    }
-    testsupport::ProgramRun runScript(const std::string& script) {
-        const fs::path scriptPath = fs::path(dir.path()) / "script.txt";
-        std::ofstream(scriptPath) << script;
-        return testsupport::runProgram({(fs::path(DS_BINARY_DIR) / "drawing-school").string(), "--headless",
-                                        "--script", scriptPath.string(), "--out", shots.string(), "--data-dir",
-                                        dir / "data"},
-                                       dir.path());
-    }
-    eng::Image shot(const std::string& name) {
-        eng::Image img;
-        std::string why;
-        EXPECT_TRUE(eng::codec::loadFile((shots / name).string(), img, &why)) << name << ": " << why;
-        return img;
-    }
-    testsupport::TempDir dir;
-    fs::path shots;
+    ColouringEndToEnd() : HeadlessProgramTest("colouring-e2e") {}
 };
 
 TEST_F(ColouringEndToEnd, ALessonColouredWithEveryToolThroughTheWindows) {

@@ -2,6 +2,9 @@
 // The real program, headless, for the end-to-end tests that drive whole
 // roads through it: a script in, the scene lines, the error lines and the
 // shots out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,5 +68,34 @@ inline eng::Image loadShot(const fs::path& path) {
     if (!eng::codec::loadFile(path.string(), img, &why)) ADD_FAILURE() << path << ": " << why;
     return img;
 }
+
+// A test that runs the real program headless: a scratch folder of its own
+// (the script, the game's writable folder dir/data), removed when the test
+// passed, and its shots kept under build/<preset>/test-frames/KIND/TEST for a
+// person to look at.
+class HeadlessProgramTest : public ::testing::Test {
+protected:
+    explicit HeadlessProgramTest(std::string kind) : kind_(std::move(kind)) {}
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("ds-" + kind_ + "-" + std::to_string(::getpid()) + "-" + test);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        shots = fs::path(DS_BINARY_DIR) / "test-frames" / kind_ / test;
+        fs::remove_all(shots);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    testsupport::ProgramRun runScript(const std::string& script) {
+        return runHeadless(script, dir, shots, dir / "data");
+    }
+    eng::Image shot(const std::string& name) { return loadShot(shots / name); }
+
+    fs::path dir, shots;
+
+private:
+    std::string kind_;
+};
 
 }  // namespace e2e

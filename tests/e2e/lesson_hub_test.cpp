@@ -14,6 +14,7 @@
 #include "engine/base/value.h"
 #include "engine/io/image_codec.h"
 #include "engine/io/plist.h"
+#include "tests/e2e/headless_run.h"
 #include "tests/e2e/lesson_points.h"
 #include "tests/support/program_run.h"
 
@@ -29,39 +30,9 @@ using testsupport::readFile;
 using e2e::downMovesUp;
 using e2e::tracePoints;
 
-class LessonEndToEnd : public ::testing::Test {
+class LessonEndToEnd : public e2e::HeadlessProgramTest {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("ds-lesson-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        // Kept after the run, so that a person can look at them.
-        shots = fs::path(DS_BINARY_DIR) / "test-frames" / "lesson-e2e" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(shots);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
-    }
-
-    // The real program, headless, started without a shell.
-    ProgramRun runScript(const std::string& script) {
-        const fs::path scriptPath = dir / "script.txt";
-        std::ofstream(scriptPath) << script;
-        std::vector<std::string> args = {(fs::path(DS_BINARY_DIR) / "drawing-school").string(),
-                                         "--headless", "--script", scriptPath.string(), "--out", shots.string(),
-                                         "--data-dir", (dir / "data").string()};
-        return testsupport::runProgram(std::move(args), dir);
-    }
-
-    eng::Image shot(const std::string& name) {
-        eng::Image img;
-        std::string why;
-        EXPECT_TRUE(eng::codec::loadFile((shots / name).string(), img, &why)) << name << ": " << why;
-        return img;
-    }
-
-    fs::path dir, shots;
+    LessonEndToEnd() : HeadlessProgramTest("lesson-e2e") {}
 };
 
 // Whether some pixel within `radius` of the design point (y up) passes the test.
