@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "engine/render/rasterizer.h"
 
 using namespace eng;
@@ -24,35 +25,6 @@ using namespace eng;
 namespace {
 
 constexpr int kW = 1136, kH = 640, kS = 128;
-
-Image background() {
-    Image img(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = img.row(y) + 4 * x;
-            p[0] = uint8_t(120 + 100 * x / kW);
-            p[1] = uint8_t(180 + 60 * y / kH);
-            p[2] = uint8_t(((x / 40 + y / 40) % 2) ? 230 : 210);
-            p[3] = 255;
-        }
-    img.opaque = true;
-    return img;
-}
-
-Image sprite() {
-    Image img(kS, kS);
-    for (int y = 0; y < kS; ++y)
-        for (int x = 0; x < kS; ++x) {
-            const float d = std::hypot(x + 0.5f - 64, y + 0.5f - 64);
-            const float a = std::clamp(60 - d, 0.0f, 1.0f);
-            uint8_t* p = img.row(y) + 4 * x;
-            p[3] = uint8_t(a * 255 + 0.5f);
-            p[0] = uint8_t(p[3] * (x * 2) / 255);
-            p[1] = uint8_t(p[3] * (255 - y) / 255);
-            p[2] = uint8_t(p[3] * 128 / 255);
-        }
-    return img;
-}
 
 struct Draw {
     Affine m;
@@ -110,7 +82,7 @@ void cairoDraw(cairo_t* cr, cairo_surface_t* src, const Affine& m, float opacity
 // ---- the pairs ----
 
 void BM_OpaqueBlit_Ours(benchmark::State& state) {
-    const Image bg = background();
+    const Image bg = benchBackground(true);
     Image frame(kW, kH);
     for (auto _ : state) {
         raster::drawImage(frame, bg, {0, 0, kW, kH}, Affine::identity(), {});
@@ -120,7 +92,7 @@ void BM_OpaqueBlit_Ours(benchmark::State& state) {
 BENCHMARK(BM_OpaqueBlit_Ours)->Unit(benchmark::kMicrosecond);
 
 void BM_OpaqueBlit_Cairo(benchmark::State& state) {
-    CairoPicture bg(background(), CAIRO_FORMAT_RGB24), frame(Image(kW, kH), CAIRO_FORMAT_ARGB32);
+    CairoPicture bg(benchBackground(true), CAIRO_FORMAT_RGB24), frame(Image(kW, kH), CAIRO_FORMAT_ARGB32);
     cairo_t* cr = cairo_create(frame.surface);
     for (auto _ : state) {
         cairo_set_source_surface(cr, bg.surface, 0, 0);
@@ -133,9 +105,9 @@ void BM_OpaqueBlit_Cairo(benchmark::State& state) {
 BENCHMARK(BM_OpaqueBlit_Cairo)->Unit(benchmark::kMicrosecond);
 
 void oursSprites(benchmark::State& state, bool turned) {
-    const Image spr = sprite();
+    const Image spr = benchSprite();
     const auto set = draws(turned);
-    Image frame = background();
+    Image frame = benchBackground(true);
     for (auto _ : state) {
         for (const Draw& d : set) {
             raster::Paint paint;
@@ -147,7 +119,7 @@ void oursSprites(benchmark::State& state, bool turned) {
 }
 
 void cairoSprites(benchmark::State& state, bool turned) {
-    CairoPicture spr(sprite(), CAIRO_FORMAT_ARGB32), frame(background(), CAIRO_FORMAT_ARGB32);
+    CairoPicture spr(benchSprite(), CAIRO_FORMAT_ARGB32), frame(benchBackground(true), CAIRO_FORMAT_ARGB32);
     const auto set = draws(turned);
     cairo_t* cr = cairo_create(frame.surface);
     for (auto _ : state) {
@@ -170,8 +142,8 @@ BENCHMARK(BM_SpritesTurned_Cairo)->Unit(benchmark::kMicrosecond);
 const Affine kAxisScaled = Affine::scale(1.5f, 1.5f).then(Affine::translation(300.3f, 200.6f));
 
 void BM_AxisScaled_Ours(benchmark::State& state) {
-    const Image spr = sprite();
-    Image frame = background();
+    const Image spr = benchSprite();
+    Image frame = benchBackground(true);
     raster::Paint paint;
     paint.opacity = 0.9f;
     for (auto _ : state) {
@@ -182,7 +154,7 @@ void BM_AxisScaled_Ours(benchmark::State& state) {
 BENCHMARK(BM_AxisScaled_Ours)->Unit(benchmark::kMicrosecond);
 
 void BM_AxisScaled_Cairo(benchmark::State& state) {
-    CairoPicture spr(sprite(), CAIRO_FORMAT_ARGB32), frame(background(), CAIRO_FORMAT_ARGB32);
+    CairoPicture spr(benchSprite(), CAIRO_FORMAT_ARGB32), frame(benchBackground(true), CAIRO_FORMAT_ARGB32);
     cairo_t* cr = cairo_create(frame.surface);
     for (auto _ : state) {
         cairoDraw(cr, spr.surface, kAxisScaled, 0.9f);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "engine/render/capsule_layer.h"
 #include "engine/render/rasterizer.h"
 #include "engine/render/detail/simd_paths.h"
@@ -15,40 +16,8 @@ namespace {
 
 constexpr int kW = 1136, kH = 640;
 
-// A background as pictures are: gradients and shapes, opaque.
-Image background(bool flagged) {
-    Image img(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = img.row(y) + 4 * x;
-            p[0] = uint8_t(120 + 100 * x / kW);
-            p[1] = uint8_t(180 + 60 * y / kH);
-            p[2] = uint8_t(((x / 40 + y / 40) % 2) ? 230 : 210);
-            p[3] = 255;
-        }
-    img.opaque = flagged;
-    return img;
-}
-
-// A 128 x 128 sprite: a soft-edged disc with a gradient and a transparent
-// surround, premultiplied.
-Image sprite() {
-    Image img(128, 128);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            float d = std::hypot(x + 0.5f - 64, y + 0.5f - 64);
-            float a = std::clamp(60 - d, 0.0f, 1.0f);
-            uint8_t* p = img.row(y) + 4 * x;
-            p[3] = uint8_t(a * 255 + 0.5f);
-            p[0] = uint8_t(p[3] * (x * 2) / 255);
-            p[1] = uint8_t(p[3] * (255 - y) / 255);
-            p[2] = uint8_t(p[3] * 128 / 255);
-        }
-    return img;
-}
-
 void BM_OpaqueBackgroundBlit(benchmark::State& state) {
-    const Image bg = background(state.range(0) != 0);
+    const Image bg = benchBackground(state.range(0) != 0);
     Image frame(kW, kH);
     for (auto _ : state) {
         raster::drawImage(frame, bg, {0, 0, kW, kH}, Affine::identity(), {});
@@ -88,9 +57,9 @@ std::vector<SpriteDraw> spriteSet(int which) {  // 0 all 40, 1 the 20 moved, 2 t
 }
 
 void BM_Sprites(benchmark::State& state) {
-    const Image spr = sprite();
+    const Image spr = benchSprite();
     const auto set = spriteSet(int(state.range(0)));
-    Image frame = background(false);
+    Image frame = benchBackground(false);
     for (auto _ : state) {
         for (const SpriteDraw& d : set) raster::drawImage(frame, spr, {0, 0, 128, 128}, d.m, d.paint);
         benchmark::DoNotOptimize(frame.pixels.data());
@@ -114,8 +83,8 @@ void BM_SpritesSse2(benchmark::State& state) {
 BENCHMARK(BM_SpritesSse2)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_SpriteAxisScaled(benchmark::State& state) {
-    const Image spr = sprite();
-    Image frame = background(false);
+    const Image spr = benchSprite();
+    Image frame = benchBackground(false);
     raster::Paint paint;
     paint.tint = {0.8f, 0.9f, 1, 1};
     const Affine m = Affine::scale(1.5f, 1.5f).then(Affine::translation(300.3f, 200.6f));
@@ -150,7 +119,7 @@ void BM_LinePictureShrunk(benchmark::State& state) {
             line.row(y)[4 * x + 3] = uint8_t(a * 255 + 0.5f);
         }
     if (state.range(0)) line.noteRowExtents();
-    Image frame = background(false);
+    Image frame = benchBackground(false);
     raster::Paint paint;
     paint.tint = {0, 0, 0, 1};
     const Affine m = Affine::scale(0.4f, 0.4f).then(Affine::translation(400.3f, 200.6f));
@@ -200,7 +169,7 @@ CapsuleLayer& layer20k(int radiusKind) {
 
 // A frame as the drawing scenes make it: paper, then the strokes.
 void BM_Frame(benchmark::State& state) {
-    const Image bg = background(true);
+    const Image bg = benchBackground(true);
     Image frame(kW, kH);
     const int what = int(state.range(0));  // 0 without layer, 1 thick strokes, 2 thin strokes, 3 thick scaled 1.25
     CapsuleLayer* layer = what ? &layer20k(what == 2 ? 1 : 0) : nullptr;
@@ -226,7 +195,7 @@ void BM_LayerToMask(benchmark::State& state) {
 BENCHMARK(BM_LayerToMask)->Unit(benchmark::kMicrosecond);
 
 void BM_PictureToMask(benchmark::State& state) {
-    const Image spr = sprite();
+    const Image spr = benchSprite();
     Mask mask(kW, kH);
     const Affine m = state.range(0) ? Affine::scale(4.5f, 4.5f).then(Affine::translation(280, 20))
                                     : Affine::translation(500, 300);
@@ -241,7 +210,7 @@ void BM_PictureToMask(benchmark::State& state) {
 BENCHMARK(BM_PictureToMask)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Particles(benchmark::State& state) {
-    Image frame = background(false);
+    Image frame = benchBackground(false);
     std::vector<Vec2> tris;
     uint32_t s = 3;
     for (int i = 0; i < 200; ++i) {  // 200 quads of about 12 x 12 px, turned
@@ -262,7 +231,7 @@ BENCHMARK(BM_Particles)->Unit(benchmark::kMicrosecond);
 // A motion streak as the colouring trail draws it: a ribbon of 60 quads,
 // 20 px wide, fading along its length, textured and vertex-coloured.
 void BM_Streak(benchmark::State& state) {
-    Image frame = background(false);
+    Image frame = benchBackground(false);
     Image tex(16, 16);
     for (size_t i = 0; i < tex.pixels.size(); ++i) tex.pixels[i] = (i % 4 == 3 || (i / 64) % 2) ? 255 : 200;
     std::vector<Vec2> pts, uvs;
