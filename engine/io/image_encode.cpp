@@ -97,14 +97,64 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* body, 
     putBe32(out, libdeflate_crc32(0, out.data() + start, len + 4));
 }
 
+// An image the encoder can take, or a logged line.
+bool encodable(const Image* image) {
+    if (image && !image->empty() && image->pixels.size() >= size_t(image->width) * size_t(image->height) * 4 &&
+        uint32_t(image->width) <= kMaxEncodeSide && uint32_t(image->height) <= kMaxEncodeSide)
+        return true;
+    logError(kTag, "cannot encode PNG: bad image %d x %d", image ? image->width : 0, image ? image->height : 0);
+    return false;
+}
+
+// Rows [y0, y1) as PNG lines (filter byte, then the row filtered Up) into
+// `out`. RGBA rows are unpremultiplied first: `rows` holds two padded rows,
+// the first being the unpremultiplied row above y0 (zero above the first
+// row), and holds row y1 - 1 there afterwards, so slices can follow on.
+// RGB rows read the row above from the image and leave `rows` alone.
+void filterRowsUp(const Image& image, bool rgb, int y0, int y1, uint8_t* out, std::vector<uint8_t>& rows) {
+    const int w = image.width;
+    const size_t rowBytes = size_t(w) * (rgb ? 3 : 4);
+    if (rgb) {
+        // Opaque pixels are stored premultiplied and straight alike: the rows
+        // go straight from the image into the filtered stream.
+        for (int y = y0; y < y1; ++y, out += rowBytes + 1) {
+            out[0] = uint8_t(kFilter);
+            packRgbUpRow(out + 1, image.row(y), y ? image.row(y - 1) : nullptr, w);
+        }
+        return;
+    }
+    uint8_t* prev = rows.data();
+    uint8_t* cur = rows.data() + rowBytes + kRowPadding;
+    for (int y = y0; y < y1; ++y, out += rowBytes + 1) {
+        out[0] = uint8_t(kFilter);
+        unpremultiplyRow(cur, image.row(y), w);
+        filterUp(out + 1, cur, prev, rowBytes);
+        std::swap(prev, cur);
+    }
+    if (prev != rows.data()) std::memcpy(rows.data(), prev, rowBytes);
+}
+
+// The whole file around a zlib stream of the filtered rows.
+void assemblePng(std::vector<uint8_t>& out, int w, int h, bool rgb, const uint8_t* idat, size_t idatBytes) {
+    out.clear();
+    out.reserve(idatBytes + 64);
+    out.insert(out.end(), kPngSignature, kPngSignature + 8);
+    uint8_t ihdr[13];
+    const uint32_t dims[2] = {uint32_t(w), uint32_t(h)};
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
+    ihdr[8] = 8;   // bits per channel
+    ihdr[9] = rgb ? 2 : 6;  // RGB or RGBA
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, not interlaced
+    putChunk(out, "IHDR", ihdr, sizeof ihdr);
+    putChunk(out, "IDAT", idat, idatBytes);
+    putChunk(out, "IEND", nullptr, 0);
+}
+
 }  // namespace
 
 bool encodePng(const Image& image, std::vector<uint8_t>& out, PngChannels channels) {
-    if (image.empty() || image.pixels.size() < size_t(image.width) * size_t(image.height) * 4 ||
-        uint32_t(image.width) > kMaxEncodeSide || uint32_t(image.height) > kMaxEncodeSide) {
-        logError(kTag, "cannot encode PNG: bad image %d x %d", image.width, image.height);
-        return false;
-    }
+    if (!encodable(&image)) return false;
     const int w = image.width, h = image.height;
     // Without transparency the file is RGB: a quarter less to deflate, and
     // it reads back as the same opaque picture.
@@ -114,26 +164,8 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, PngChannels channe
     thread_local std::vector<uint8_t> filtered, z, rows;
     const size_t filteredBytes = (rowBytes + 1) * size_t(h);
     filtered.resize(filteredBytes + kRowPadding);
-    if (rgb) {
-        // Opaque pixels are stored premultiplied and straight alike: the rows
-        // go straight from the image into the filtered stream.
-        for (int y = 0; y < h; ++y) {
-            uint8_t* line = filtered.data() + (rowBytes + 1) * size_t(y);
-            line[0] = uint8_t(kFilter);
-            packRgbUpRow(line + 1, image.row(y), y ? image.row(y - 1) : nullptr, w);
-        }
-    } else {
-        rows.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
-        uint8_t* prev = rows.data();
-        uint8_t* cur = rows.data() + rowBytes + kRowPadding;
-        for (int y = 0; y < h; ++y) {
-            uint8_t* line = filtered.data() + (rowBytes + 1) * size_t(y);
-            unpremultiplyRow(cur, image.row(y), w);
-            line[0] = uint8_t(kFilter);
-            filterUp(line + 1, cur, prev, rowBytes);
-            std::swap(prev, cur);
-        }
-    }
+    if (!rgb) rows.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
+    filterRowsUp(image, rgb, 0, h, filtered.data(), rows);
     thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
     if (!comp) {
         logError(kTag, "cannot encode PNG: out of memory");
@@ -145,19 +177,7 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, PngChannels channe
         logError(kTag, "cannot encode PNG: compression failed");
         return false;
     }
-    out.clear();
-    out.reserve(zlen + 64);
-    out.insert(out.end(), kPngSignature, kPngSignature + 8);
-    uint8_t ihdr[13];
-    const uint32_t dims[2] = {uint32_t(w), uint32_t(h)};
-    for (int i = 0; i < 2; ++i)
-        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
-    ihdr[8] = 8;   // bits per channel
-    ihdr[9] = rgb ? 2 : 6;  // RGB or RGBA
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filters, not interlaced
-    putChunk(out, "IHDR", ihdr, sizeof ihdr);
-    putChunk(out, "IDAT", z.data(), zlen);
-    putChunk(out, "IEND", nullptr, 0);
+    assemblePng(out, w, h, rgb, z.data(), zlen);
     return true;
 }
 
@@ -197,11 +217,7 @@ PngSliceEncoder::~PngSliceEncoder() = default;
 bool PngSliceEncoder::start() {
     started_ = true;
     const Image* img = image_.get();
-    if (!img || img->empty() || img->pixels.size() < size_t(img->width) * size_t(img->height) * 4 ||
-        uint32_t(img->width) > kMaxEncodeSide || uint32_t(img->height) > kMaxEncodeSide) {
-        logError(kTag, "cannot encode PNG: bad image %d x %d", img ? img->width : 0, img ? img->height : 0);
-        return false;
-    }
+    if (!encodable(img)) return false;
     rgb_ = channels_ == PngChannels::Auto && allOpaque(*img);
     const size_t rowBytes = size_t(img->width) * (rgb_ ? 3 : 4);
     filtered_.resize((rowBytes + 1) * kSliceRows + kRowPadding);
@@ -217,23 +233,9 @@ bool PngSliceEncoder::start() {
 
 bool PngSliceEncoder::slice() {
     const Image& img = *image_;
-    const int w = img.width, end = std::min(img.height, nextRow_ + kSliceRows);
-    const size_t rowBytes = size_t(w) * (rgb_ ? 3 : 4);
-    uint8_t* prev = rows_.data();
-    uint8_t* cur = rows_.data() + rowBytes + kRowPadding;
-    size_t len = 0;
-    for (int y = nextRow_; y < end; ++y, len += rowBytes + 1) {
-        uint8_t* line = filtered_.data() + len;
-        line[0] = uint8_t(kFilter);
-        if (rgb_) {
-            packRgbUpRow(line + 1, img.row(y), y ? img.row(y - 1) : nullptr, w);
-        } else {
-            // rows_ keeps the last row of the slice before for the next one.
-            unpremultiplyRow(cur, img.row(y), w);
-            filterUp(line + 1, cur, prev, rowBytes);
-            std::memcpy(prev, cur, rowBytes);
-        }
-    }
+    const int end = std::min(img.height, nextRow_ + kSliceRows);
+    const size_t len = (size_t(img.width) * (rgb_ ? 3 : 4) + 1) * size_t(end - nextRow_);
+    filterRowsUp(img, rgb_, nextRow_, end, filtered_.data(), rows_);
     nextRow_ = end;
     ++slices_;
     const bool last = nextRow_ == img.height;
@@ -257,20 +259,7 @@ bool PngSliceEncoder::slice() {
 }
 
 bool PngSliceEncoder::finish() {
-    const Image& img = *image_;
-    out_.clear();
-    out_.reserve(idat_.size() + 64);
-    out_.insert(out_.end(), kPngSignature, kPngSignature + 8);
-    uint8_t ihdr[13];
-    const uint32_t dims[2] = {uint32_t(img.width), uint32_t(img.height)};
-    for (int i = 0; i < 2; ++i)
-        for (int b = 0; b < 4; ++b) ihdr[4 * i + b] = uint8_t(dims[i] >> (24 - 8 * b));
-    ihdr[8] = 8;
-    ihdr[9] = rgb_ ? 2 : 6;
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    putChunk(out_, "IHDR", ihdr, sizeof ihdr);
-    putChunk(out_, "IDAT", idat_.data(), idat_.size());
-    putChunk(out_, "IEND", nullptr, 0);
+    assemblePng(out_, image_->width, image_->height, rgb_, idat_.data(), idat_.size());
     idat_ = {};
     return true;
 }
