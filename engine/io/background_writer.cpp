@@ -13,10 +13,12 @@
 
 namespace eng {
 
+#if DS_THREADS
 namespace {
 // Below the frames' thread: on a single core the writing yields to drawing.
 constexpr int kWriterNiceness = 10;
 }  // namespace
+#endif
 
 struct BackgroundWriter::Impl {
     struct Job {

@@ -51,6 +51,11 @@ struct TextureCache::Impl {
         // (startReadAheads), so that on one core it does not share the frame.
         bool held = false;
         bool readAhead() const { return completions.empty(); }
+#if !DS_THREADS
+        // The picture's pixel count from its header, read once (-1: not yet;
+        // 0: no usable header), for the read-ahead's expected time.
+        double pixels = -1;
+#endif
     };
 
     struct Entry {
@@ -341,10 +346,12 @@ void TextureCache::Impl::decodeQueued(Clock::time_point until) {
                 ++it;
                 continue;
             }
+            if (job->pixels < 0) {
+                int width = 0, height = 0;
+                job->pixels = codec::probePng(job->fullPath, width, height, nullptr) ? double(width) * double(height) : 0;
+            }
+            const double pixels = job->pixels;
             const Clock::time_point start = Clock::now();
-            int width = 0, height = 0;
-            const bool sized = codec::probePng(job->fullPath, width, height, nullptr);
-            const double pixels = sized ? double(width) * double(height) : 0;
             if (until != Clock::time_point::max() &&
                 start + std::chrono::nanoseconds(int64_t(pixels * nsPerPixel)) > until) {
                 ++it;  // would run past the frame's budget: a later frame's idle time
