@@ -1,5 +1,6 @@
 // Premultiplied RGBA8 -> PNG: RGB when every pixel is opaque, else RGBA,
-// written as chunks directly with libdeflate (or zlib, a slice at a time).
+// written as chunks directly, the rows deflated by our compressor
+// (deflate.h; zlib's when a slice at a time).
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "engine/base/log.h"
+#include "engine/io/deflate.h"
 #include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
 #include "engine/io/file_utils.h"
@@ -26,8 +28,6 @@ void putBe32(std::vector<uint8_t>& v, uint32_t x) {
     const uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
     v.insert(v.end(), b, b + 4);
 }
-
-struct CompressorDeleter { void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); } };
 
 // unpremultiply[a][c] = round(c * 255 / a), clamped; a = 0 gives 0.
 const std::array<std::array<uint8_t, 256>, 256>& unpremultiplyTable() {
@@ -63,12 +63,12 @@ void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
     }
 }
 
-// Up with the fastest deflate level measured best here on pictures of
-// painted areas and gradients: Sub, Average and Paeth were no faster to
-// deflate, Paeth costs more to compute, and higher levels buy a few percent
-// of size for twice the time.
+// Up with a fast deflate measured best here on pictures of painted areas
+// and gradients: Sub, Average and Paeth were no faster to deflate, Paeth
+// costs more to compute, and zlib's higher levels buy a few percent of size
+// for twice the time.
 constexpr Filter kFilter = Filter::Up;  // every row
-constexpr int kLevel = 1;
+constexpr int kSliceLevel = 1;  // zlib's, for the sliced encoder
 // Far beyond any frame or drawing; keeps the sizes far from overflowing.
 constexpr uint32_t kMaxEncodeSide = 65536;
 
@@ -166,15 +166,11 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out, PngChannels channe
     filtered.resize(filteredBytes + kRowPadding);
     if (!rgb) rows.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
     filterRowsUp(image, rgb, 0, h, filtered.data(), rows);
-    thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> comp(libdeflate_alloc_compressor(kLevel));
-    if (!comp) {
-        logError(kTag, "cannot encode PNG: out of memory");
-        return false;
-    }
-    z.resize(libdeflate_zlib_compress_bound(comp.get(), filteredBytes));
-    const size_t zlen = libdeflate_zlib_compress(comp.get(), filtered.data(), filteredBytes, z.data(), z.size());
-    if (zlen == 0 || zlen > 0x7FFFFFFFu) {
-        logError(kTag, "cannot encode PNG: compression failed");
+    thread_local ZlibCompressor compressor;
+    z.resize(ZlibCompressor::bound(filteredBytes));
+    const size_t zlen = compressor.compress(filtered.data(), filteredBytes, z.data());
+    if (zlen > 0x7FFFFFFFu) {
+        logError(kTag, "cannot encode PNG: the picture's data is too large for one chunk");
         return false;
     }
     assemblePng(out, w, h, rgb, z.data(), zlen);
@@ -223,7 +219,7 @@ bool PngSliceEncoder::start() {
     filtered_.resize((rowBytes + 1) * kSliceRows + kRowPadding);
     rows_.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
     z_ = std::make_unique<Stream>();
-    if (deflateInit(&z_->z, kLevel) != Z_OK) {
+    if (deflateInit(&z_->z, kSliceLevel) != Z_OK) {
         logError(kTag, "cannot encode PNG: out of memory");
         return false;
     }
