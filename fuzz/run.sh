@@ -28,7 +28,7 @@ TIME="${FUZZ_TIME:-120}"
 JOBS="${FUZZ_JOBS:-$(($(nproc) > 4 ? 4 : ($(nproc) > 1 ? $(nproc) - 1 : 1)))}"
 FORKS="${FUZZ_FORKS:-1}"
 ALL=(plist file_utils sprite_sheet user_default data_manager scene_file timeline image_codec script particle
-     sound_length lesson_play)
+     sound_length lesson_play deflate)
 
 need_tools() {
   if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
@@ -167,6 +167,10 @@ seed() {
         { printf '\x00'; cat "$s/small$i.jpg"; } > "$s/image_codec/jpeg$i" && rm -f "$s/small$i.jpg"
     done
   fi
+  # Deflate: a few real files as they are (mostly incompressible), besides the hand-made programs.
+  for f in "$ROOT/res/cloud.png" "$ROOT/res/particle.png"; do
+    { printf '\x00'; cat "$f"; } > "$s/deflate/$(basename "$f" .png)"
+  done
   local mode
   for mode in '\x01\x07\x05\x00\x00' '\x01\x03\x03\x42\x03\x00\x00\x00\xff\xff\xff' '\x01\x10\x02\x18\x01' \
               '\x01\x08\x08\x44\x00' '\x01\x04\x04\x9a\x01\x10\x20\x30\x40\x50\x60\x02\x80\x40'; do
@@ -182,6 +186,7 @@ dict_of() {
     script) echo "$ROOT/fuzz/dict/script.dict" ;;
     sound_length) echo "$ROOT/fuzz/dict/sound.dict" ;;
     lesson_play) echo "$ROOT/fuzz/dict/plist.dict" ;;
+    *) echo "" ;;  # no tokens: deflate takes any bytes
   esac
 }
 
@@ -195,13 +200,15 @@ run_one() {
   [[ -n "$largest" && "$largest" -ge "$maxlen" ]] && maxlen=$((largest + 4096))
   local findings=()
   [[ -d "$ROOT/fuzz/findings/$h" ]] && findings=("$ROOT/fuzz/findings/$h")
+  local dict=()
+  [[ -n "$(dict_of "$h")" ]] && dict=(-dict="$(dict_of "$h")")
   local started="$OUT/logs/$h.started"
   touch "$started"
   ( cd "$OUT/artifacts/$h" &&
     ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:malloc_fill_byte=255:max_malloc_fill_size=1048576" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$OUT/bin/$h" -fork="$FORKS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -max_total_time="$TIME" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
-      -max_len="$maxlen" -dict="$(dict_of "$h")" -artifact_prefix="$OUT/artifacts/$h/" -print_final_stats=1 \
+      -max_len="$maxlen" "${dict[@]}" -artifact_prefix="$OUT/artifacts/$h/" -print_final_stats=1 \
       "$OUT/corpus/$h" "$OUT/seeds/$h" "${findings[@]}" > "$OUT/logs/$h.log" 2>&1 ) && rc=0 || rc=$?
   # Fork mode's status lines end in "oom/timeout/crash: O/T/C time: Ns".
   local last ooms timeouts crashes execs
