@@ -27,6 +27,15 @@ public:
     // caller's to catch.
     size_t compress(const uint8_t* in, size_t size, uint8_t* out);
 
+    // The same stream in steps, for a thread that must not be held long:
+    // begin() takes what compress() takes (`in` and `out` stay in place
+    // until the end); each step() writes one block, of at most 128 KiB of
+    // input, and says true once the stream is whole; its length is then
+    // streamLength() (0 before). The bytes are compress()'s.
+    void begin(const uint8_t* in, size_t size, uint8_t* out);
+    bool step();
+    size_t streamLength() const;
+
 private:
     struct Work;
     std::unique_ptr<Work> work_;
