@@ -15,6 +15,7 @@
 #include "engine/base/log.h"
 #include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
+#include "engine/io/detail/png_unfilter_rows.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/render/pixel_math.h"
@@ -284,7 +285,7 @@ bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* er
     }
     // Padded: the row routines read past the end of the last row.
     uint8_t* raw = scratch.raw.get(stride * h + kRowPadding);
-    uint8_t* rows = scratch.rows.get(2 * (rowBytes + kRowPadding) + 4 * size_t(w) + kRowPadding);
+    uint8_t* rows = scratch.rows.get(unfilterScratchBytes(rowBytes) + 4 * size_t(w) + kRowPadding);
     if (!raw || !rows) return fail(error, "out of memory");
     switch (libdeflate_zlib_decompress(decompressor(), z, zlen, raw, stride * h, nullptr)) {
     case LIBDEFLATE_SUCCESS: break;
@@ -306,16 +307,10 @@ bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* er
 
     // Every row of the picture is written below, so it is not cleared first.
     Image img = Image::forOverwrite(w, h);
-    uint8_t* prev = rows;
-    uint8_t* cur = rows + rowBytes + kRowPadding;
-    uint8_t* rgba = cur + rowBytes + kRowPadding;  // grey + alpha as RGBA
-    std::memset(prev, 0, rowBytes + kRowPadding);  // above the first row
+    uint8_t* rgba = rows + unfilterScratchBytes(rowBytes);  // grey + alpha as RGBA
     bool opaque = true;
     img.rowExtents.resize(size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* line = raw + stride * size_t(y);
-        if (line[0] > 4) return fail(error, "corrupt PNG (bad row filter)");
-        unfilterRow(Filter(line[0]), cur, line + 1, prev, rowBytes, bpp);
+    const bool filtersValid = unfilterRows(raw, rowBytes, h, bpp, rows, [&](int y, const uint8_t* cur) {
         uint8_t* d = img.row(y);
         switch (info.colorType) {
         case 6: opaque &= premultiplyRow(d, cur, w); break;
@@ -339,8 +334,8 @@ bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* er
             break;
         }
         img.rowExtents[size_t(y)] = rowExtentOf(d, w);  // while the row is at hand
-        std::swap(prev, cur);
-    }
+    });
+    if (!filtersValid) return fail(error, "corrupt PNG (bad row filter)");
     keepPromises(img, opaque);
     out = std::move(img);
     return true;

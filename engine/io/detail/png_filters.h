@@ -89,32 +89,39 @@ void unfilterAverage(uint8_t* cur, const uint8_t* raw, const uint8_t* prev, size
     }
 }
 
-// Paeth, a pixel at a time in 16-bit lanes. With d = a - c and e = b - c the
-// three distances are |e| (to a), |d| (to b) and |d + e| (to c); a wins ties,
-// then b. Only a depends on the pixel just decoded, and the loop is as fast
-// as the path from one a to the next, so that path is kept short: -d is
-// taken from a directly (c - a) instead of negating d, so |d| and |d + e|
-// (= max(d + e, -d - e)) start at once; a is chosen with and / andnot / or
-// (the and-not half is ready early); and the sum x + pred is added per byte,
-// which needs no mask: both have zero high bytes, so the lane's high byte
-// stays zero and the low byte wraps as the filter's sum does.
+// The Paeth predictor in 16-bit lanes (every lane 0..255). With d = a - c
+// and e = b - c the three distances are |e| (to a), |d| (to b) and |d + e|
+// (to c); a wins ties, then b. The rows are decoded as fast as the path from
+// one a to the next (and, decoding several rows at once, from one b to the
+// next), so that path is kept short: -d and -e are taken from the inputs
+// directly (c - a, c - b) instead of negating d and e, so |d|, |e| and
+// |d + e| (= max(d + e, -d - e)) start at once; a is chosen with and /
+// andnot / or (the and-not half is ready early).
+inline __m128i paethPredict16(__m128i a, __m128i b, __m128i c) {
+    const __m128i e = _mm_sub_epi16(b, c), negE = _mm_sub_epi16(c, b);
+    const __m128i d = _mm_sub_epi16(a, c), negD = _mm_sub_epi16(c, a);
+    const __m128i pa = _mm_max_epi16(e, negE);
+    const __m128i pb = _mm_max_epi16(d, negD);
+    const __m128i pc = _mm_max_epi16(_mm_add_epi16(d, e), _mm_add_epi16(negD, negE));
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i cNotB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_and_si128(cNotB, c), _mm_andnot_si128(cNotB, b));
+    return _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
+}
+
+// One pixel's bytes in the low four 16-bit lanes (the rest zero).
+inline __m128i pixel16(const uint8_t* p) { return _mm_unpacklo_epi8(load32(p), _mm_setzero_si128()); }
+
+// Paeth, a pixel at a time. The sum x + pred is added per byte, which needs
+// no mask: both have zero high bytes, so the lane's high byte stays zero and
+// the low byte wraps as the filter's sum does.
 template <int BPP>
 void unfilterPaeth(uint8_t* cur, const uint8_t* raw, const uint8_t* prev, size_t n) {
     const __m128i zero = _mm_setzero_si128();
     __m128i a = zero, c = zero;
     for (size_t i = 0; i < n; i += BPP) {
-        const __m128i x = _mm_unpacklo_epi8(load32(raw + i), zero);
-        const __m128i b = _mm_unpacklo_epi8(load32(prev + i), zero);
-        const __m128i e = _mm_sub_epi16(b, c);
-        const __m128i pa = _mm_max_epi16(e, _mm_sub_epi16(zero, e));
-        const __m128i d = _mm_sub_epi16(a, c), negD = _mm_sub_epi16(c, a);
-        const __m128i pb = _mm_max_epi16(d, negD);
-        const __m128i pc = _mm_max_epi16(_mm_add_epi16(d, e), _mm_sub_epi16(negD, e));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i cNotB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_and_si128(cNotB, c), _mm_andnot_si128(cNotB, b));
-        const __m128i pred = _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, a));
-        a = _mm_add_epi8(x, pred);
+        const __m128i b = pixel16(prev + i);
+        a = _mm_add_epi8(pixel16(raw + i), paethPredict16(a, b, c));
         c = b;
         store32(cur + i, _mm_packus_epi16(a, a));
     }

@@ -1,17 +1,25 @@
-// The vector row filters against the byte-at-a-time definition on every
-// input that can matter, where random pictures meet a tie only now and then.
+// The vector row filters, one row or several at a time, against the
+// byte-at-a-time definition on every input that can matter, where random
+// pictures meet a tie only now and then.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/io/detail/png_filters.h"
+#include "engine/io/detail/png_unfilter_rows.h"
 
 namespace {
 
 using eng::codec::detail::Filter;
 using eng::codec::detail::kRowPadding;
+using eng::codec::detail::paeth;
 using eng::codec::detail::unfilterRow;
+using eng::codec::detail::unfilterRows;
+using eng::codec::detail::unfilterScratchBytes;
 
 // Paeth for every (a, b, c): a two-pixel row whose first pixel decodes to a
 // (a = raw + b there, since left and above-left are 0 at the row's start) and
@@ -48,6 +56,184 @@ void checkEveryPaethTriple() {
 TEST(PngFilters, PaethMatchesTheDefinitionForEveryTriple) {
     checkEveryPaethTriple<4>();
     checkEveryPaethTriple<3>();
+}
+
+// ---- whole pictures: rows unfiltered several at a time ----
+
+// A picture given unfiltered, filtered here byte at a time by the definition,
+// so unfilterRows must give back exactly these bytes.
+struct FilteredPicture {
+    size_t n = 0;
+    int h = 0;
+    std::vector<uint8_t> pixels;  // h rows of n bytes
+    std::vector<uint8_t> raw;     // h rows of filter byte + n bytes, then padding
+};
+
+void filterPicture(FilteredPicture& p, const std::vector<uint8_t>& pixels, const std::string& filters, size_t n, int bpp) {
+    p.n = n;
+    p.h = int(filters.size());
+    p.pixels = pixels;
+    p.raw.assign((n + 1) * filters.size() + kRowPadding, 0xA5);  // the padding is never read as picture
+    const size_t step = size_t(bpp);
+    for (size_t y = 0; y < filters.size(); ++y) {
+        const uint8_t* cur = pixels.data() + y * n;
+        const uint8_t* up = y ? cur - n : nullptr;
+        uint8_t* out = p.raw.data() + y * (n + 1);
+        const char f = filters[y];
+        out[0] = f == 'N' ? 0 : f == 'S' ? 1 : f == 'U' ? 2 : f == 'A' ? 3 : f == 'P' ? 4 : uint8_t(f - '0');
+        for (size_t i = 0; i < n; ++i) {
+            const int a = i >= step ? cur[i - step] : 0, b = up ? up[i] : 0, c = up && i >= step ? up[i - step] : 0;
+            const int pred = f == 'S' ? a : f == 'U' ? b : f == 'A' ? (a + b) / 2 : f == 'P' ? paeth(a, b, c) : 0;
+            out[1 + i] = uint8_t(cur[i] - pred);
+        }
+    }
+}
+
+FilteredPicture filterPicture(const std::vector<uint8_t>& pixels, const std::string& filters, size_t n, int bpp) {
+    FilteredPicture p;
+    filterPicture(p, pixels, filters, n, bpp);
+    return p;
+}
+
+// The rows handed over, in the order they came.
+struct Unfiltered {
+    bool ok = false;
+    std::vector<int> order;
+    std::vector<uint8_t> pixels;
+};
+
+void unfilterPicture(Unfiltered& u, std::vector<uint8_t>& scratch, const FilteredPicture& p, int bpp) {
+    u.order.clear();
+    u.pixels.assign(p.n * size_t(p.h), 0);
+    scratch.resize(unfilterScratchBytes(p.n));
+    u.ok = unfilterRows(p.raw.data(), p.n, p.h, bpp, scratch.data(), [&](int y, const uint8_t* row) {
+        u.order.push_back(y);
+        std::memcpy(u.pixels.data() + size_t(y) * p.n, row, p.n);
+    });
+}
+
+Unfiltered unfilterPicture(const FilteredPicture& p, int bpp) {
+    Unfiltered u;
+    std::vector<uint8_t> scratch;
+    unfilterPicture(u, scratch, p, bpp);
+    return u;
+}
+
+// Pixels with many ties between a, b and c: values from a few levels, now
+// and then anything.
+std::vector<uint8_t> tiePronePixels(size_t count, uint32_t seed) {
+    static const uint8_t kLevels[] = {0, 1, 2, 127, 128, 129, 254, 255};
+    std::vector<uint8_t> v(count);
+    for (auto& x : v) {
+        seed = seed * 1664525u + 1013904223u;
+        x = (seed >> 28) < 12 ? kLevels[(seed >> 20) & 7] : uint8_t(seed >> 8);
+    }
+    return v;
+}
+
+// Filter strings (N S U A P a row; the picture is as tall as the string):
+// Paeth runs of 1 to 9 rows, runs broken by each other filter, Up rows
+// between Paeth rows (up to the longest gap bridged, and one more), a run
+// ending at the picture's end, a picture of one Paeth row.
+const char* const kFilterMixes[] = {
+    "P",         "PP",        "PPP",        "PPPP",      "PPPPP",      "PPPPPPPPP",  "NPPNPPPNP",
+    "SPSPPSPPP", "APPAPAPPP", "UPUPPUPPPU", "PUP",       "PUUP",       "PUUUP",      "PUUUUP",
+    "PUUUUUP",   "PUPUUPUUUP", "NUPUUUPPUP", "PPUPPUUPP", "SUPUUUUPUUUP", "UUUUPPPPPP",
+};
+const size_t kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 65, 100};
+
+TEST(PngFilters, RowsUnfilteredTogetherMatchTheDefinition) {
+    int wrongPictures = 0;
+    for (const int bpp : {1, 2, 3, 4})
+        for (const char* mix : kFilterMixes)
+            for (const size_t w : kWidths) {
+                const std::string filters(mix);
+                const size_t n = w * size_t(bpp);
+                const auto pixels = tiePronePixels(n * filters.size(), uint32_t(w * 131 + filters.size() * 7 + bpp));
+                const FilteredPicture p = filterPicture(pixels, filters, n, bpp);
+                const Unfiltered u = unfilterPicture(p, bpp);
+                std::vector<int> inOrder(filters.size());
+                for (size_t y = 0; y < inOrder.size(); ++y) inOrder[y] = int(y);
+                size_t firstWrong = n * filters.size();
+                for (size_t i = 0; i < firstWrong; ++i)
+                    if (u.pixels[i] != pixels[i]) firstWrong = i;
+                if (!u.ok || u.order != inOrder || firstWrong < n * filters.size()) {
+                    if (++wrongPictures <= 5)
+                        ADD_FAILURE() << "filters " << mix << ", " << w << " pixels of " << bpp << " bytes: "
+                                      << (u.ok ? "" : "refused, ") << u.order.size() << " rows handed over"
+                                      << (u.order == inOrder ? "" : " out of order")
+                                      << (firstWrong < n * filters.size()
+                                              ? ", first wrong byte at row " + std::to_string(firstWrong / n) +
+                                                    " byte " + std::to_string(firstWrong % n)
+                                              : std::string());
+                }
+            }
+    EXPECT_EQ(wrongPictures, 0);
+}
+
+// A filter byte that names no filter stops the picture there; the rows above
+// it are handed over, also when it follows a Paeth row that might have been
+// paired.
+TEST(PngFilters, RowsStopAtABadFilterByte) {
+    struct Case {
+        const char* filters;
+        size_t rowsBefore;
+    };
+    const Case cases[] = {{"5", 0}, {"PP5P", 2}, {"P5P", 1}, {"PU5P", 2}, {"PUU9", 3}, {"NPUP7", 4}};
+    for (const Case& c : cases)
+        for (const int bpp : {3, 4}) {
+            const std::string filters(c.filters);
+            const size_t n = 5 * size_t(bpp);
+            const FilteredPicture p = filterPicture(tiePronePixels(n * filters.size(), 9), filters, n, bpp);
+            const Unfiltered u = unfilterPicture(p, bpp);
+            EXPECT_FALSE(u.ok) << c.filters;
+            EXPECT_EQ(u.order.size(), c.rowsBefore) << c.filters << ", " << bpp << " bytes a pixel";
+            for (size_t y = 0; y < u.order.size() && y < c.rowsBefore; ++y)
+                EXPECT_EQ(0, std::memcmp(u.pixels.data() + y * n, p.pixels.data() + y * n, n)) << c.filters << " row " << y;
+        }
+}
+
+// Every (a, b, c) for both halves of the wavefront, per channel: two-pixel
+// rows under a None row; the second pixel of each Paeth row sees (its row's
+// first pixel, the row above's second, the row above's first), and those are
+// set so that as (a, b, c) runs over every triple, so does each row's.
+//   NPP:  row 1 sees (a, b, c), row 2 (b, c, a)
+//   NPUP: row 1 sees (a, b, c), row 3 (c, a, b) across the Up row
+template <int BPP>
+void checkEveryPaethTripleTwoRowsAtOnce(bool upBetween) {
+    const std::string filters = upBetween ? "NPUP" : "NPP";
+    const size_t n = 2 * BPP;
+    std::vector<uint8_t> pixels(n * filters.size()), scratch;
+    FilteredPicture p;
+    Unfiltered u;
+    int wrong = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            for (int c0 = 0; c0 < 256; c0 += BPP) {
+                for (size_t k = 0; k < BPP; ++k) {
+                    const uint8_t c = uint8_t(c0 + int(k));
+                    const uint8_t any = uint8_t(a * 7 + b);
+                    const uint8_t rows[4][2] = {{c, uint8_t(b)}, {uint8_t(a), c}, {uint8_t(b), upBetween ? uint8_t(a) : any}, {c, any}};
+                    for (size_t y = 0; y < filters.size(); ++y) {
+                        pixels[y * n + k] = rows[y][0];
+                        pixels[y * n + BPP + k] = rows[y][1];
+                    }
+                }
+                filterPicture(p, pixels, filters, n, BPP);
+                unfilterPicture(u, scratch, p, BPP);
+                if (!u.ok || u.pixels != pixels) {
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << filters << ", " << BPP << " bytes a pixel: a " << a << " b " << b << " c from " << c0;
+                }
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(PngFilters, PaethTwoRowsAtOnceMatchesTheDefinitionForEveryTriple) {
+    for (const bool upBetween : {false, true}) {
+        checkEveryPaethTripleTwoRowsAtOnce<4>(upBetween);
+        checkEveryPaethTripleTwoRowsAtOnce<3>(upBetween);
+    }
 }
 
 }  // namespace
