@@ -291,6 +291,7 @@ inline m128i _mm_unpacklo_epi16(m128i a, m128i b) { return unpack<uint16_t>(a, b
 inline m128i _mm_unpacklo_epi32(m128i a, m128i b) { return unpack<uint32_t>(a, b, false); }
 inline m128i _mm_unpackhi_epi32(m128i a, m128i b) { return unpack<uint32_t>(a, b, true); }
 inline m128i _mm_unpacklo_epi64(m128i a, m128i b) { return unpack<uint64_t>(a, b, false); }
+inline m128i _mm_unpackhi_epi64(m128i a, m128i b) { return unpack<uint64_t>(a, b, true); }
 
 // Lane i of the result is lane ((imm >> 2i) & 3) of a.
 inline m128i (_mm_shuffle_epi32)(m128i a, int imm) {

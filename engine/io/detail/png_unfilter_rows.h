@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
@@ -24,50 +25,127 @@
 namespace eng::codec::detail {
 
 inline constexpr int kMaxUpGap = 3;
-// Row buffers unfilterRows needs: the row above, the rows of a pair and the
-// Up rows between them, and the Up rows' byte sum.
-inline constexpr size_t kUnfilterSlots = 1 + 2 + kMaxUpGap;
-inline constexpr size_t unfilterScratchBytes(size_t n) { return (kUnfilterSlots + 1) * (n + kRowPadding); }
+// Paeth rows unfiltered together at most.
+inline constexpr int kMaxWaveRows = 6;
+// Row buffers unfilterRows needs: the row above and the rows of a wave with
+// the Up rows between them; then the Up rows' byte sums and a row of zeros.
+inline constexpr size_t kUnfilterSlots = 1 + kMaxWaveRows + (kMaxWaveRows - 1) * kMaxUpGap;
+inline constexpr size_t unfilterScratchBytes(size_t n) { return (kUnfilterSlots + kMaxWaveRows) * (n + kRowPadding); }
 
-// Two Paeth rows of n bytes: cur0 from raw0 under prev, cur1 from raw1 under
-// cur0, or, with `gap`, under cur0 + gap (the Up rows between). Lanes 0-3
-// hold the upper row at pixel t, lanes 4-7 the lower row at pixel t - 1.
-template <int BPP, bool Gap>
-void unfilterPaethPair(uint8_t* cur0, uint8_t* cur1, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                       const uint8_t* gap, size_t n) {
-    const __m128i zero = _mm_setzero_si128();
-    const size_t w = n / BPP;
-    // The upper row's first pixel; the lower row's lanes see zeros (outside the picture).
-    __m128i b = pixel16(prev), c = b;
-    const __m128i x0 = pixel16(raw0), pred0 = paethPredict16(zero, b, zero);
-    __m128i r = _mm_add_epi8(x0, pred0);
-    // What the lower row sees above it: the upper row's result, plus the gap.
-    __m128i above = Gap ? _mm_add_epi8(_mm_add_epi8(x0, pixel16(gap)), pred0) : r;
-    store32(cur0, _mm_packus_epi16(r, r));
-    for (size_t t = 1; t < w; ++t) {
-        const __m128i x = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load32(raw0 + BPP * t), load32(raw1 + BPP * (t - 1))), zero);
-        b = _mm_unpacklo_epi64(pixel16(prev + BPP * t), above);
-        const __m128i pred = paethPredict16(r, b, c);
-        r = _mm_add_epi8(x, pred);
-        // The gap sum joins x off the path from one step to the next.
-        above = Gap ? _mm_add_epi8(_mm_add_epi8(x, pixel16(gap + BPP * t)), pred) : r;
-        c = b;
-        const __m128i p = _mm_packus_epi16(r, r);
-        store32(cur0 + BPP * t, p);
-        store32(cur1 + BPP * (t - 1), _mm_srli_si128(p, 4));
+// 2 * NP Paeth rows of n bytes at once: row k unfiltered from raw[k] into
+// cur[k], under prev for k = 0, else under cur[k - 1] plus gap[k - 1] (the
+// byte sum of the Up rows between; with Gap false there are none). Rows
+// 2j and 2j + 1 share one vector, the lower one pixel behind; each such pair
+// runs two pixels behind the pair before it and takes its upper row's b from
+// that pair's vector of the step before. Pairs alternate which half holds
+// the upper row, so every move between vectors is one unpack of 64-bit
+// halves: pair 0 has its upper row in the low half.
+//
+// Everything here is inlined into one loop so that the vectors stay in
+// registers (a wave's state kept in memory puts a store and a load on the
+// path from step to step).
+#define DS_WAVE_INLINE __attribute__((always_inline)) inline
+
+template <int BPP, int NP, bool Gap>
+class PaethWave {
+public:
+    DS_WAVE_INLINE PaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+                             const uint8_t* const* gap, size_t n)
+        : prev_(prev), w_(n / BPP) {
+        for (int k = 0; k < 2 * NP; ++k) {
+            cur_[k] = cur[k];
+            raw_[k] = raw[k];
+            gap_[k] = Gap && k + 1 < 2 * NP ? gap[k] : nullptr;
+        }
     }
-    // The lower row's last pixel.
-    const __m128i x = _mm_unpacklo_epi64(zero, pixel16(raw1 + BPP * (w - 1)));
-    b = _mm_unpacklo_epi64(zero, above);
-    r = _mm_add_epi8(x, paethPredict16(r, b, c));
-    store32(cur1 + BPP * (w - 1), _mm_srli_si128(_mm_packus_epi16(r, r), 4));
+
+    DS_WAVE_INLINE void run() {
+        constexpr size_t kLag = 2 * (NP - 1);  // steps the last pair runs behind the first
+        size_t t = 0;
+        // Until the last pair has started, and from where the first ends:
+        // steps that see the rows' edges.
+        for (; t <= kLag && t < w_ + kLag + 1; ++t) stepAll<true>(t);
+        for (; t < w_; ++t) stepAll<false>(t);
+        for (; t < w_ + kLag + 1; ++t) stepAll<true>(t);
+    }
+
+private:
+    // The later pairs first: each reads its predecessor's previous step.
+    template <bool Edges>
+    DS_WAVE_INLINE void stepAll(size_t t) { stepEach<Edges>(t, std::make_index_sequence<NP>{}); }
+    template <bool Edges, size_t... J>
+    DS_WAVE_INLINE void stepEach(size_t t, std::index_sequence<J...>) { (stepPair<NP - 1 - J, Edges>(t), ...); }
+
+    template <size_t J, bool Edges>
+    DS_WAVE_INLINE void stepPair(size_t t) {
+        if constexpr (Edges) {
+            if (t < 2 * J || t - 2 * J > w_) return;
+            const size_t s = t - 2 * J;
+            if (s == 0) return step<J, true, false>(0);
+            if (s == w_) return step<J, false, true>(s);
+            return step<J, false, false>(s);
+        } else {
+            step<J, false, false>(t - 2 * J);
+        }
+    }
+
+    // Pair J at step s: its upper row's pixel s and its lower row's pixel
+    // s - 1 (neither at the edges: First the upper row's first pixel alone,
+    // Last the lower row's last alone).
+    template <size_t J, bool First, bool Last>
+    DS_WAVE_INLINE void step(size_t s) {
+        constexpr bool upperLow = J % 2 == 0;
+        constexpr size_t up = 2 * J, low = 2 * J + 1;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i xu = Last ? zero : load32(raw_[up] + BPP * s);
+        const __m128i xl = First ? zero : load32(raw_[low] + BPP * (s - 1));
+        const __m128i x = _mm_unpacklo_epi8(upperLow ? _mm_unpacklo_epi32(xu, xl) : _mm_unpacklo_epi32(xl, xu), zero);
+        // b: for the upper row the row above it, for the lower row the upper row's last result.
+        __m128i b;
+        if constexpr (J == 0) b = _mm_unpacklo_epi64(pixel16(prev_ + BPP * s), above_[0]);
+        else if constexpr (upperLow) b = _mm_unpacklo_epi64(above_[J - 1], above_[J]);
+        else b = _mm_unpackhi_epi64(above_[J], above_[J - 1]);
+        const __m128i pred = paethPredict16(r_[J], b, c_[J]);
+        r_[J] = _mm_add_epi8(x, pred);
+        if constexpr (Gap) {
+            // What the rows below see: the result plus the Up rows' sums, off the path from step to step.
+            const __m128i gu = Last ? zero : load32(gap_[up] + BPP * s);
+            const __m128i gl = First || low >= 2 * NP - 1 ? zero : load32(gap_[low] + BPP * (s - 1));
+            const __m128i g = _mm_unpacklo_epi8(upperLow ? _mm_unpacklo_epi32(gu, gl) : _mm_unpacklo_epi32(gl, gu), zero);
+            above_[J] = _mm_add_epi8(_mm_add_epi8(x, g), pred);
+        } else {
+            above_[J] = r_[J];
+        }
+        c_[J] = b;
+        const __m128i p = _mm_packus_epi16(r_[J], r_[J]);
+        const __m128i pu = upperLow ? p : _mm_srli_si128(p, 4), pl = upperLow ? _mm_srli_si128(p, 4) : p;
+        if (!Last) store32(cur_[up] + BPP * s, pu);
+        if (!First) store32(cur_[low] + BPP * (s - 1), pl);
+    }
+
+    uint8_t* cur_[2 * NP];
+    const uint8_t* raw_[2 * NP];
+    const uint8_t* gap_[2 * NP];
+    const uint8_t* prev_;
+    size_t w_;
+    __m128i r_[NP] = {}, above_[NP] = {}, c_[NP] = {};
+};
+
+#undef DS_WAVE_INLINE
+
+template <int BPP, int NP>
+void unfilterPaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev, const uint8_t* const* gap, size_t n) {
+    if (gap) PaethWave<BPP, NP, true>(cur, raw, prev, gap, n).run();
+    else PaethWave<BPP, NP, false>(cur, raw, prev, nullptr, n).run();
 }
 
-template <int BPP>
-void unfilterPaethPair(uint8_t* cur0, uint8_t* cur1, const uint8_t* raw0, const uint8_t* raw1, const uint8_t* prev,
-                       const uint8_t* gap, size_t n) {
-    if (gap) unfilterPaethPair<BPP, true>(cur0, cur1, raw0, raw1, prev, gap, n);
-    else unfilterPaethPair<BPP, false>(cur0, cur1, raw0, raw1, prev, nullptr, n);
+// The wave of `pairs` pairs (1 .. kMaxWaveRows / 2).
+template <int BPP, int NP = kMaxWaveRows / 2>
+void unfilterPaethWaveOf(int pairs, uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+                         const uint8_t* const* gap, size_t n) {
+    if constexpr (NP > 1)
+        if (pairs < NP) return unfilterPaethWaveOf<BPP, NP - 1>(pairs, cur, raw, prev, gap, n);
+    unfilterPaethWave<BPP, NP>(cur, raw, prev, gap, n);
 }
 
 // Unfilters the h rows of inflated picture data (each row its filter byte,
@@ -82,20 +160,30 @@ bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch
     const auto filterOf = [&](int y) { return raw[stride * size_t(y)]; };
     const auto rawRow = [&](int y) { return raw + stride * size_t(y) + 1; };
     const auto slot = [&](size_t i) { return scratch + (i % kUnfilterSlots) * slotBytes; };
-    uint8_t* gapSum = scratch + kUnfilterSlots * slotBytes;
+    uint8_t* const gapSums = scratch + kUnfilterSlots * slotBytes;
+    uint8_t* const zeroRow = gapSums + (kMaxWaveRows - 1) * slotBytes;
+    std::memset(zeroRow, 0, slotBytes);
     size_t above = 0;  // the slot of the row above
     std::memset(slot(above), 0, slotBytes);  // above the first row
-    const bool pairs = bpp == 3 || bpp == 4;
+    const bool waves = bpp == 3 || bpp == 4;
+    constexpr uint8_t kUp = uint8_t(Filter::Up), kPaeth = uint8_t(Filter::Paeth);
     for (int y = 0; y < h;) {
         const uint8_t f = filterOf(y);
         if (f > 4) return false;
-        int lower = -1;  // the Paeth row paired with row y
-        if (pairs && f == uint8_t(Filter::Paeth)) {
-            int j = y + 1;
-            while (j < h && j - y - 1 < kMaxUpGap && filterOf(j) == uint8_t(Filter::Up)) ++j;
-            if (j < h && filterOf(j) == uint8_t(Filter::Paeth)) lower = j;
+        // Paeth rows to unfilter together, an even number of them, with at
+        // most kMaxUpGap Up rows between one and the next.
+        int rows[kMaxWaveRows], m = 0;
+        if (waves && f == kPaeth) {
+            rows[m++] = y;
+            while (m < kMaxWaveRows) {
+                int k = rows[m - 1] + 1;
+                while (k < h && k - rows[m - 1] - 1 < kMaxUpGap && filterOf(k) == kUp) ++k;
+                if (k >= h || filterOf(k) != kPaeth) break;
+                rows[m++] = k;
+            }
+            m &= ~1;
         }
-        if (lower < 0) {
+        if (m < 2) {
             uint8_t* cur = slot(above + 1);
             unfilterRow(Filter(f), cur, rawRow(y), slot(above), n, bpp);
             row(y, static_cast<const uint8_t*>(cur));
@@ -103,24 +191,36 @@ bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch
             ++y;
             continue;
         }
-        const int ups = lower - y - 1;
-        uint8_t* upper = slot(above + 1);
-        uint8_t* last = slot(above + 2 + size_t(ups));
-        if (ups > 0) {
-            std::memcpy(gapSum, rawRow(y + 1), n);
-            for (int k = y + 2; k < lower; ++k) unfilterUp(gapSum, rawRow(k), gapSum, n);
+        // Rows y .. end - 1 go into the slots after `above`, in order.
+        const int end = rows[m - 1] + 1;
+        uint8_t* cur[kMaxWaveRows];
+        const uint8_t* rawRows[kMaxWaveRows];
+        const uint8_t* gaps[kMaxWaveRows - 1];
+        bool anyGap = false;
+        for (int i = 0; i < m; ++i) {
+            cur[i] = slot(above + 1 + size_t(rows[i] - y));
+            rawRows[i] = rawRow(rows[i]);
+            if (i + 1 == m) break;
+            gaps[i] = zeroRow;
+            if (rows[i + 1] > rows[i] + 1) {
+                uint8_t* sum = gapSums + size_t(i) * slotBytes;
+                std::memcpy(sum, rawRow(rows[i] + 1), n);
+                for (int k = rows[i] + 2; k < rows[i + 1]; ++k) unfilterUp(sum, rawRow(k), sum, n);
+                gaps[i] = sum;
+                anyGap = true;
+            }
         }
-        if (bpp == 4) unfilterPaethPair<4>(upper, last, rawRow(y), rawRow(lower), slot(above), ups ? gapSum : nullptr, n);
-        else unfilterPaethPair<3>(upper, last, rawRow(y), rawRow(lower), slot(above), ups ? gapSum : nullptr, n);
-        row(y, static_cast<const uint8_t*>(upper));
-        for (int k = 1; k <= ups; ++k) {
-            uint8_t* cur = slot(above + 1 + size_t(k));
-            unfilterUp(cur, rawRow(y + k), slot(above + size_t(k)), n);
-            row(y + k, static_cast<const uint8_t*>(cur));
+        const uint8_t* const* gap = anyGap ? gaps : nullptr;
+        if (bpp == 4) unfilterPaethWaveOf<4>(m / 2, cur, rawRows, slot(above), gap, n);
+        else unfilterPaethWaveOf<3>(m / 2, cur, rawRows, slot(above), gap, n);
+        for (int k = y; k < end; ++k) {
+            uint8_t* out = slot(above + 1 + size_t(k - y));
+            // The Up rows between, from the row above them.
+            if (filterOf(k) == kUp) unfilterUp(out, rawRow(k), slot(above + size_t(k - y)), n);
+            row(k, static_cast<const uint8_t*>(out));
         }
-        row(lower, static_cast<const uint8_t*>(last));
-        above += size_t(ups) + 2;
-        y = lower + 1;
+        above += size_t(end - y);
+        y = end;
     }
     return true;
 }

@@ -132,13 +132,16 @@ std::vector<uint8_t> tiePronePixels(size_t count, uint32_t seed) {
 }
 
 // Filter strings (N S U A P a row; the picture is as tall as the string):
-// Paeth runs of 1 to 9 rows, runs broken by each other filter, Up rows
-// between Paeth rows (up to the longest gap bridged, and one more), a run
-// ending at the picture's end, a picture of one Paeth row.
+// Paeth runs of 1 to 13 rows (waves of two, four and six rows and what is
+// left over), runs broken by each other filter, Up rows between Paeth rows
+// (up to the longest gap bridged, and more), Up rows to the picture's end
+// after a Paeth row, waves ending at the picture's end, one Paeth row alone.
 const char* const kFilterMixes[] = {
-    "P",         "PP",        "PPP",        "PPPP",      "PPPPP",      "PPPPPPPPP",  "NPPNPPPNP",
-    "SPSPPSPPP", "APPAPAPPP", "UPUPPUPPPU", "PUP",       "PUUP",       "PUUUP",      "PUUUUP",
-    "PUUUUUP",   "PUPUUPUUUP", "NUPUUUPPUP", "PPUPPUUPP", "SUPUUUUPUUUP", "UUUUPPPPPP",
+    "P",          "PP",           "PPP",          "PPPP",            "PPPPP",           "PPPPPP",
+    "PPPPPPP",    "PPPPPPPPPPPPP", "NPPNPPPNP",   "SPSPPSPPP",       "APPAPAPPP",       "UPUPPUPPPU",
+    "PUP",        "PUUP",         "PUUUP",        "PUUUUP",          "PUUUUUP",         "PUUU",
+    "PUPUUPUUUP", "NUPUUUPPUP",   "PPUPPUUPP",    "SUPUUUUPUUUP",    "UUUUPPPPPP",      "PUPUUPUUUPUPUUP",
+    "UPUPPUPPUUUP", "PPPPPPUPPPPPPUUUUP",
 };
 const size_t kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 65, 100};
 
@@ -193,46 +196,52 @@ TEST(PngFilters, RowsStopAtABadFilterByte) {
         }
 }
 
-// Every (a, b, c) for both halves of the wavefront, per channel: two-pixel
-// rows under a None row; the second pixel of each Paeth row sees (its row's
-// first pixel, the row above's second, the row above's first), and those are
-// set so that as (a, b, c) runs over every triple, so does each row's.
-//   NPP:  row 1 sees (a, b, c), row 2 (b, c, a)
-//   NPUP: row 1 sees (a, b, c), row 3 (c, a, b) across the Up row
+// Every (a, b, c) for every row of a wave, per channel, under a None row.
+// The rows are made of two-pixel blocks; the second pixel of a block in row
+// y sees (row y's first pixel of the block, row y - 1's second, row y - 1's
+// first). Each row's two pixels of a block take two of the three values a,
+// b, c, chosen so that those three are a, b and c in some order: as (a, b, c)
+// runs over every triple, so does each row's. The blocks side by side take
+// every c, so one picture covers all c for its a and b, and the rows are
+// long enough for the inner steps of the wave, not only its edges.
 template <int BPP>
-void checkEveryPaethTripleTwoRowsAtOnce(bool upBetween) {
-    const std::string filters = upBetween ? "NPUP" : "NPP";
-    const size_t n = 2 * BPP;
+void checkEveryPaethTripleInAWave(const std::string& filters) {
+    constexpr size_t kBlocks = (256 + BPP - 1) / BPP;
+    const size_t n = 2 * BPP * kBlocks;
+    // Which of (a, b, c) each row's two pixels of a block take.
+    std::vector<std::array<int, 2>> which(filters.size());
+    which[0] = {2, 1};
+    for (size_t y = 1; y < filters.size(); ++y) which[y] = {3 - which[y - 1][0] - which[y - 1][1], which[y - 1][0]};
     std::vector<uint8_t> pixels(n * filters.size()), scratch;
     FilteredPicture p;
     Unfiltered u;
     int wrong = 0;
     for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b)
-            for (int c0 = 0; c0 < 256; c0 += BPP) {
+        for (int b = 0; b < 256; ++b) {
+            for (size_t j = 0; j < kBlocks; ++j)
                 for (size_t k = 0; k < BPP; ++k) {
-                    const uint8_t c = uint8_t(c0 + int(k));
-                    const uint8_t any = uint8_t(a * 7 + b);
-                    const uint8_t rows[4][2] = {{c, uint8_t(b)}, {uint8_t(a), c}, {uint8_t(b), upBetween ? uint8_t(a) : any}, {c, any}};
+                    const uint8_t v[3] = {uint8_t(a), uint8_t(b), uint8_t(BPP * j + k)};
                     for (size_t y = 0; y < filters.size(); ++y) {
-                        pixels[y * n + k] = rows[y][0];
-                        pixels[y * n + BPP + k] = rows[y][1];
+                        pixels[y * n + 2 * BPP * j + k] = v[which[y][0]];
+                        pixels[y * n + 2 * BPP * j + BPP + k] = v[which[y][1]];
                     }
                 }
-                filterPicture(p, pixels, filters, n, BPP);
-                unfilterPicture(u, scratch, p, BPP);
-                if (!u.ok || u.pixels != pixels) {
-                    if (++wrong <= 5)
-                        ADD_FAILURE() << filters << ", " << BPP << " bytes a pixel: a " << a << " b " << b << " c from " << c0;
-                }
+            filterPicture(p, pixels, filters, n, BPP);
+            unfilterPicture(u, scratch, p, BPP);
+            if (!u.ok || u.pixels != pixels) {
+                if (++wrong <= 5) ADD_FAILURE() << filters << ", " << BPP << " bytes a pixel: a " << a << " b " << b;
             }
+        }
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(PngFilters, PaethTwoRowsAtOnceMatchesTheDefinitionForEveryTriple) {
-    for (const bool upBetween : {false, true}) {
-        checkEveryPaethTripleTwoRowsAtOnce<4>(upBetween);
-        checkEveryPaethTripleTwoRowsAtOnce<3>(upBetween);
+// Six Paeth rows in a row (the longest wave: three pairs), and six with an
+// Up row between each two (more Up rows between only change what is summed;
+// the pictures of RowsUnfilteredTogetherMatchTheDefinition have them).
+TEST(PngFilters, PaethRowsAtOnceMatchTheDefinitionForEveryTriple) {
+    for (const char* filters : {"NPPPPPP", "NPUPUPUPUPUP"}) {
+        checkEveryPaethTripleInAWave<4>(filters);
+        checkEveryPaethTripleInAWave<3>(filters);
     }
 }
 

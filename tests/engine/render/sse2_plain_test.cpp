@@ -114,7 +114,7 @@ std::vector<Case> cases() {
         INT2(_mm_and_si128), INT2(_mm_or_si128), INT2(_mm_xor_si128), INT2(_mm_andnot_si128),
         INT2(_mm_packs_epi32), INT2(_mm_packus_epi16),
         INT2(_mm_unpacklo_epi8), INT2(_mm_unpackhi_epi8), INT2(_mm_unpacklo_epi16), INT2(_mm_unpacklo_epi32),
-        INT2(_mm_unpackhi_epi32), INT2(_mm_unpacklo_epi64),
+        INT2(_mm_unpackhi_epi32), INT2(_mm_unpacklo_epi64), INT2(_mm_unpackhi_epi64),
         IMM(_mm_slli_epi16, 0), IMM(_mm_slli_epi16, 1), IMM(_mm_slli_epi16, 8), IMM(_mm_slli_epi16, 15),
         IMM(_mm_slli_epi16, 16), IMM(_mm_srli_epi16, 1), IMM(_mm_srli_epi16, 7), IMM(_mm_srli_epi16, 8),
         IMM(_mm_srli_epi16, 17), IMM(_mm_srli_epi32, 1), IMM(_mm_srli_epi32, 16), IMM(_mm_srli_epi32, 31),
