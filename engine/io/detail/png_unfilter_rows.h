@@ -30,6 +30,7 @@ inline constexpr int kMaxWaveRows = 6;
 // Row buffers unfilterRows needs: the row above and the rows of a wave with
 // the Up rows between them; then the Up rows' byte sums and a row of zeros.
 inline constexpr size_t kUnfilterSlots = 1 + kMaxWaveRows + (kMaxWaveRows - 1) * kMaxUpGap;
+static_assert(kUnfilterSlots % 2 == 0, "rows one at a time take turns in slots 2k and 2k + 1");
 inline constexpr size_t unfilterScratchBytes(size_t n) { return (kUnfilterSlots + kMaxWaveRows) * (n + kRowPadding); }
 
 // 2 * NP Paeth rows of n bytes at once: row k unfiltered from raw[k] into
@@ -184,10 +185,12 @@ bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch
             m &= ~1;
         }
         if (m < 2) {
-            uint8_t* cur = slot(above + 1);
+            // Rows one at a time take turns in two slots, which stay in the cache.
+            const size_t next = above ^ 1;
+            uint8_t* cur = slot(next);
             unfilterRow(Filter(f), cur, rawRow(y), slot(above), n, bpp);
             row(y, static_cast<const uint8_t*>(cur));
-            above += 1;
+            above = next;
             ++y;
             continue;
         }
@@ -219,7 +222,7 @@ bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch
             if (filterOf(k) == kUp) unfilterUp(out, rawRow(k), slot(above + size_t(k - y)), n);
             row(k, static_cast<const uint8_t*>(out));
         }
-        above += size_t(end - y);
+        above = (above + size_t(end - y)) % kUnfilterSlots;
         y = end;
     }
     return true;
