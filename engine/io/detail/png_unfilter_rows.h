@@ -1,16 +1,19 @@
 #pragma once
-// A picture's rows unfiltered in order, Paeth rows two at a time. Private to
-// engine/io.
+// A picture's rows unfiltered in order, Paeth rows of RGB and RGBA pictures
+// several at a time. Private to engine/io.
 //
 // A Paeth row is serial: each pixel needs the one decoded just before it, so
-// one row keeps only a pixel's worth of lanes busy. Two Paeth rows go through
-// one vector as a wavefront: the lower row runs one pixel behind the upper,
-// so at each step the lower row's a is its own last result, its b the upper
-// row's last result and its c the b of the step before, while the upper row
-// takes b and c from the finished row above it. Up rows between the two (at
-// most kMaxUpGap) are no obstacle: the lower row's b is then the upper row's
-// result plus the byte sum of those rows' filtered bytes at that pixel, and
-// the Up rows themselves are unfiltered afterwards, from the upper row.
+// one row keeps only a pixel's worth of lanes busy, and the time is that of
+// the path from one pixel to the next. Consecutive Paeth rows go through the
+// vectors as a wavefront: each row runs one pixel behind the row above it, so
+// at each step a row's a is its own last result, its b the last result of
+// the row above and its c the b of the step before, while the first row
+// takes b and c from the finished row above the wave. Two rows share one
+// vector (16-bit lanes); up to three pairs run side by side, so three such
+// paths overlap. Up rows between two Paeth rows (at most kMaxUpGap) are no
+// obstacle: the lower row's b is then the upper row's result plus the byte
+// sum of those rows' filtered bytes at that pixel, and the Up rows
+// themselves are unfiltered afterwards, from the row above them.
 // Every byte is the one the row-at-a-time routines give.
 
 #include <cstddef>
@@ -101,7 +104,7 @@ private:
         const __m128i xu = Last ? zero : load32(raw_[up] + BPP * s);
         const __m128i xl = First ? zero : load32(raw_[low] + BPP * (s - 1));
         const __m128i x = _mm_unpacklo_epi8(upperLow ? _mm_unpacklo_epi32(xu, xl) : _mm_unpacklo_epi32(xl, xu), zero);
-        // b: for the upper row the row above it, for the lower row the upper row's last result.
+        // b: for the upper row the row above it, for the lower row the upper row's last result (each plus the gap).
         __m128i b;
         if constexpr (J == 0) b = _mm_unpacklo_epi64(pixel16(prev_ + BPP * s), above_[0]);
         else if constexpr (upperLow) b = _mm_unpacklo_epi64(above_[J - 1], above_[J]);
@@ -112,7 +115,8 @@ private:
             // What the rows below see: the result plus the Up rows' sums, off the path from step to step.
             const __m128i gu = Last ? zero : load32(gap_[up] + BPP * s);
             const __m128i gl = First || low >= 2 * NP - 1 ? zero : load32(gap_[low] + BPP * (s - 1));
-            const __m128i g = _mm_unpacklo_epi8(upperLow ? _mm_unpacklo_epi32(gu, gl) : _mm_unpacklo_epi32(gl, gu), zero);
+            const __m128i g =
+                _mm_unpacklo_epi8(upperLow ? _mm_unpacklo_epi32(gu, gl) : _mm_unpacklo_epi32(gl, gu), zero);
             above_[J] = _mm_add_epi8(_mm_add_epi8(x, g), pred);
         } else {
             above_[J] = r_[J];
@@ -120,8 +124,8 @@ private:
         c_[J] = b;
         const __m128i p = _mm_packus_epi16(r_[J], r_[J]);
         const __m128i pu = upperLow ? p : _mm_srli_si128(p, 4), pl = upperLow ? _mm_srli_si128(p, 4) : p;
-        if (!Last) store32(cur_[up] + BPP * s, pu);
-        if (!First) store32(cur_[low] + BPP * (s - 1), pl);
+        if constexpr (!Last) store32(cur_[up] + BPP * s, pu);
+        if constexpr (!First) store32(cur_[low] + BPP * (s - 1), pl);
     }
 
     uint8_t* cur_[2 * NP];
@@ -135,7 +139,8 @@ private:
 #undef DS_WAVE_INLINE
 
 template <int BPP, int NP>
-void unfilterPaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev, const uint8_t* const* gap, size_t n) {
+void unfilterPaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev, const uint8_t* const* gap,
+                       size_t n) {
     if (gap) PaethWave<BPP, NP, true>(cur, raw, prev, gap, n).run();
     else PaethWave<BPP, NP, false>(cur, raw, prev, nullptr, n).run();
 }

@@ -69,7 +69,8 @@ struct FilteredPicture {
     std::vector<uint8_t> raw;     // h rows of filter byte + n bytes, then padding
 };
 
-void filterPicture(FilteredPicture& p, const std::vector<uint8_t>& pixels, const std::string& filters, size_t n, int bpp) {
+void filterPicture(FilteredPicture& p, const std::vector<uint8_t>& pixels, const std::string& filters, size_t n,
+                   int bpp) {
     p.n = n;
     p.h = int(filters.size());
     p.pixels = pixels;
@@ -192,7 +193,8 @@ TEST(PngFilters, RowsStopAtABadFilterByte) {
             EXPECT_FALSE(u.ok) << c.filters;
             EXPECT_EQ(u.order.size(), c.rowsBefore) << c.filters << ", " << bpp << " bytes a pixel";
             for (size_t y = 0; y < u.order.size() && y < c.rowsBefore; ++y)
-                EXPECT_EQ(0, std::memcmp(u.pixels.data() + y * n, p.pixels.data() + y * n, n)) << c.filters << " row " << y;
+                EXPECT_EQ(0, std::memcmp(u.pixels.data() + y * n, p.pixels.data() + y * n, n))
+                    << c.filters << " row " << y;
         }
 }
 
