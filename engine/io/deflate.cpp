@@ -417,15 +417,6 @@ struct ZlibCompressor::Work {
     // Per hash, the positions (less `base`) of the two latest sequences, newest first.
     std::vector<uint32_t> table = std::vector<uint32_t>(kHashSize * kWays);
     std::vector<Seq> seqs = std::vector<Seq>(kSeqCapacity);
-    // The stream under way.
-    const uint8_t* in = nullptr;
-    size_t size = 0;
-    uint8_t* start = nullptr;
-    BitWriter bw{nullptr};
-    size_t base = 0;  // the table holds positions less this, to fit 32 bits
-    size_t ip = 0;
-    uint32_t lastDist = 0;
-    bool done = true;
 };
 
 ZlibCompressor::ZlibCompressor() : work_(std::make_unique<Work>()) {}
@@ -440,41 +431,17 @@ size_t ZlibCompressor::bound(size_t size) {
 }
 
 size_t ZlibCompressor::compress(const uint8_t* in, size_t size, uint8_t* out) {
-    begin(in, size, out);
-    while (!step()) {
-    }
-    return streamLength();
-}
-
-void ZlibCompressor::begin(const uint8_t* in, size_t size, uint8_t* out) {
-    Work& w = *work_;
+    uint8_t* const start = out;
     out[0] = 0x78;  // deflate, 32 KiB window
     out[1] = 0x01;  // fastest level, no dictionary; the two bytes are a multiple of 31
-    w.in = in;
-    w.size = size;
-    w.start = out;
-    w.bw = BitWriter{out + 2};
-    std::fill(w.table.begin(), w.table.end(), 0u);
-    w.base = 0;
-    w.ip = 0;
-    w.lastDist = 0;
-    w.done = false;
-}
-
-size_t ZlibCompressor::streamLength() const { return work_->done ? size_t(work_->bw.out - work_->start) : 0; }
-
-bool ZlibCompressor::step() {
-    Work& w = *work_;
-    if (w.done) return true;
-    // The state in locals for the loop.
-    const uint8_t* const in = w.in;
-    const size_t size = w.size;
-    uint32_t* const table = w.table.data();
-    Seq* const seqs = w.seqs.data();
+    BitWriter bw{out + 2};
+    uint32_t* const table = work_->table.data();
+    Seq* const seqs = work_->seqs.data();
+    std::fill(table, table + kHashSize * kWays, 0u);
     const Slots& sl = slots();
-    const size_t base = w.base;
-    uint32_t lastDist = w.lastDist;
-    BitWriter bw = w.bw;
+
+    size_t base = 0;  // the table holds positions less this, to fit 32 bits
+    uint32_t lastDist = 0;
     const size_t searchEnd = size > kTail ? size - kTail : 0;
     auto insert = [&](size_t pos) {
         uint32_t* bucket = &table[kWays * hash4(load32(in + pos))];
@@ -523,72 +490,67 @@ bool ZlibCompressor::step() {
         return len;
     };
 
-    size_t ip = w.ip;
+    size_t ip = 0;
     bool last = false;
-    Freqs f{};
-    size_t numSeqs = 0, symbols = 0;
-    const size_t blockStart = ip;
-    size_t litStart = ip;
-    while (ip < searchEnd && symbols < kBlockSymbols && ip - blockStart < kBlockBytes) {
-        uint32_t dist = 0;
-        uint32_t len = find(ip, dist);
-        if (!len) {
-            ++f.litLen[in[ip]];
-            ++ip;
+    while (!last) {
+        Freqs f{};
+        size_t numSeqs = 0, symbols = 0;
+        const size_t blockStart = ip;
+        size_t litStart = ip;
+        while (ip < searchEnd && symbols < kBlockSymbols && ip - blockStart < kBlockBytes) {
+            uint32_t dist = 0;
+            uint32_t len = find(ip, dist);
+            if (!len) {
+                ++f.litLen[in[ip]];
+                ++ip;
+                ++symbols;
+                continue;
+            }
+            // Lazy by one byte: a longer match there is worth a literal.
+            size_t inserted = ip + 1;  // positions before this are in the table
+            while (len < kLazyBelow && ip + 1 < searchEnd) {
+                uint32_t nextDist = 0;
+                const uint32_t nextLen = find(ip + 1, nextDist);
+                inserted = ip + 2;
+                if (nextLen <= len) break;
+                ++f.litLen[in[ip]];
+                ++ip;
+                ++symbols;
+                len = nextLen;
+                dist = nextDist;
+            }
+            seqs[numSeqs++] = Seq{uint32_t(ip - litStart), uint16_t(len), uint16_t(dist)};
+            ++f.litLen[257 + sl.len[len]];
+            ++f.dist[sl.dist(dist)];
             ++symbols;
-            continue;
+            lastDist = dist;
+            const size_t end = ip + len;
+            if (end <= searchEnd) {
+                if (len > kInsertAllUpTo && inserted == ip + 1) insert(ip + 1);
+                for (size_t q = len <= kInsertAllUpTo ? inserted : std::max(inserted, end - kInsertAtEnd); q < end; ++q)
+                    insert(q);
+            }
+            ip = end;
+            litStart = ip;
         }
-        // Lazy by one byte: a longer match there is worth a literal.
-        size_t inserted = ip + 1;  // positions before this are in the table
-        while (len < kLazyBelow && ip + 1 < searchEnd) {
-            uint32_t nextDist = 0;
-            const uint32_t nextLen = find(ip + 1, nextDist);
-            inserted = ip + 2;
-            if (nextLen <= len) break;
-            ++f.litLen[in[ip]];
-            ++ip;
-            ++symbols;
-            len = nextLen;
-            dist = nextDist;
+        if (ip >= searchEnd) {  // the last few bytes as literals
+            for (; ip < size; ++ip, ++symbols) ++f.litLen[in[ip]];
+            last = true;
         }
-        seqs[numSeqs++] = Seq{uint32_t(ip - litStart), uint16_t(len), uint16_t(dist)};
-        ++f.litLen[257 + sl.len[len]];
-        ++f.dist[sl.dist(dist)];
-        ++symbols;
-        lastDist = dist;
-        const size_t end = ip + len;
-        if (end <= searchEnd) {
-            if (len > kInsertAllUpTo && inserted == ip + 1) insert(ip + 1);
-            for (size_t q = len <= kInsertAllUpTo ? inserted : std::max(inserted, end - kInsertAtEnd); q < end; ++q)
-                insert(q);
+        seqs[numSeqs++] = Seq{uint32_t(ip - litStart), 0, 0};
+        writeBlock(bw, in + blockStart, ip - blockStart, seqs, numSeqs, f, last);
+        // Positions stay within 32 bits past 4 GiB: the table moves along.
+        if (ip - base > (size_t(1) << 30)) {
+            const size_t delta = ip - base - kWindow;
+            for (uint32_t& e : work_->table) e = e >= delta ? uint32_t(e - delta) : 0u;
+            base += delta;
         }
-        ip = end;
-        litStart = ip;
     }
-    if (ip >= searchEnd) {  // the last few bytes as literals
-        for (; ip < size; ++ip, ++symbols) ++f.litLen[in[ip]];
-        last = true;
-    }
-    seqs[numSeqs++] = Seq{uint32_t(ip - litStart), 0, 0};
-    writeBlock(bw, in + blockStart, ip - blockStart, seqs, numSeqs, f, last);
-    w.ip = ip;
-    w.lastDist = lastDist;
-    // Positions stay within 32 bits past 4 GiB: the table moves along.
-    if (ip - base > (size_t(1) << 30)) {
-        const size_t delta = ip - base - kWindow;
-        for (uint32_t& e : w.table) e = e >= delta ? uint32_t(e - delta) : 0u;
-        w.base = base + delta;
-    }
-    if (last) {
-        bw.alignToByte();
-        const uint32_t adler = libdeflate_adler32(1, in, size);
-        const uint8_t trailer[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
-        std::memcpy(bw.out, trailer, 4);
-        bw.out += 4;
-        w.done = true;
-    }
-    w.bw = bw;
-    return last;
+    bw.alignToByte();
+    const uint32_t adler = libdeflate_adler32(1, in, size);
+    const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    std::memcpy(bw.out, tail, 4);
+    return size_t(bw.out + 4 - start);
 }
 
 }  // namespace eng::codec

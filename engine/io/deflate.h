@@ -1,12 +1,11 @@
 #pragma once
-// A zlib stream (deflate inside the zlib header and Adler-32 trailer), in
-// one call or a block at a time, made for the PNG encoder's filtered rows:
-// long runs and rows that repeat the row above. Matches are found over a
-// hash of four-byte sequences (its two latest positions) and the last
-// distance, the longest taken, one byte lazy; inside a long match only a
-// few positions go into the hash table. Each block, of a bounded number of
-// symbols, is written with its own Huffman codes, the fixed codes or
-// stored, whichever is smallest. Any input gives a valid stream.
+// A zlib stream (deflate inside the zlib header and Adler-32 trailer) in one
+// call, made for the PNG encoder's filtered rows: long runs and rows that
+// repeat the row above. Greedy matching over a hash of four-byte sequences
+// with the last distance tried first; inside a long match only a few
+// positions go into the hash table; blocks of a bounded number of symbols,
+// each written with its own Huffman codes, the fixed codes or stored,
+// whichever is smallest. Any input gives a valid stream.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,15 +26,6 @@ public:
     // same bytes. Null memory for the work tables (thrown bad_alloc) is the
     // caller's to catch.
     size_t compress(const uint8_t* in, size_t size, uint8_t* out);
-
-    // The same stream in steps, for a thread that must not be held long:
-    // begin() takes what compress() takes (`in` and `out` stay in place
-    // until the end); each step() writes one block, of at most 128 KiB of
-    // input, and says true once the stream is whole; its length is then
-    // streamLength() (0 before). The bytes are compress()'s.
-    void begin(const uint8_t* in, size_t size, uint8_t* out);
-    bool step();
-    size_t streamLength() const;
 
 private:
     struct Work;

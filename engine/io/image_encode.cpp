@@ -1,7 +1,8 @@
 // Premultiplied RGBA8 -> PNG: RGB when every pixel is opaque, else RGBA,
 // written as chunks directly, the rows deflated by our compressor
-// (deflate.h), in one call or a slice at a time.
+// (deflate.h; zlib's when a slice at a time).
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -64,9 +65,10 @@ void unpremultiplyRow(uint8_t* dst, const uint8_t* src, int n) {
 
 // Up with a fast deflate measured best here on pictures of painted areas
 // and gradients: Sub, Average and Paeth were no faster to deflate, Paeth
-// costs more to compute, and zlib's higher levels bought a few percent of
-// size for twice the time.
+// costs more to compute, and zlib's higher levels buy a few percent of size
+// for twice the time.
 constexpr Filter kFilter = Filter::Up;  // every row
+constexpr int kSliceLevel = 1;  // zlib's, for the sliced encoder
 // Far beyond any frame or drawing; keeps the sizes far from overflowing.
 constexpr uint32_t kMaxEncodeSide = 65536;
 
@@ -191,13 +193,16 @@ bool savePng(const Image& image, const std::string& path) {
 namespace eng::codec {
 
 namespace {
-// Rows filtered a step; filtering is quick, the stream's blocks then take
-// a step each.
+// About a millisecond of work in the browser at 1136 pixels a row.
 constexpr int kSliceRows = 16;
 }  // namespace
 
 struct PngSliceEncoder::Stream {
-    ZlibCompressor compressor;
+    z_stream z{};
+    bool open = false;
+    ~Stream() {
+        if (open) deflateEnd(&z);
+    }
 };
 
 PngSliceEncoder::PngSliceEncoder(std::shared_ptr<const Image> image, PngChannels channels)
@@ -211,40 +216,45 @@ bool PngSliceEncoder::start() {
     if (!encodable(img)) return false;
     rgb_ = channels_ == PngChannels::Auto && allOpaque(*img);
     const size_t rowBytes = size_t(img->width) * (rgb_ ? 3 : 4);
-    filtered_.resize((rowBytes + 1) * size_t(img->height) + kRowPadding);
+    filtered_.resize((rowBytes + 1) * kSliceRows + kRowPadding);
     rows_.assign(2 * (rowBytes + kRowPadding), 0);  // the row above the first is zero
     z_ = std::make_unique<Stream>();
+    if (deflateInit(&z_->z, kSliceLevel) != Z_OK) {
+        logError(kTag, "cannot encode PNG: out of memory");
+        return false;
+    }
+    z_->open = true;
     return true;
 }
 
-// The rows first, kSliceRows a step; then the stream, a block a step.
 bool PngSliceEncoder::slice() {
     const Image& img = *image_;
-    const size_t lineBytes = size_t(img.width) * (rgb_ ? 3 : 4) + 1;
+    const int end = std::min(img.height, nextRow_ + kSliceRows);
+    const size_t len = (size_t(img.width) * (rgb_ ? 3 : 4) + 1) * size_t(end - nextRow_);
+    filterRowsUp(img, rgb_, nextRow_, end, filtered_.data(), rows_);
+    nextRow_ = end;
     ++slices_;
-    if (nextRow_ < img.height) {
-        const int end = std::min(img.height, nextRow_ + kSliceRows);
-        filterRowsUp(img, rgb_, nextRow_, end, filtered_.data() + lineBytes * size_t(nextRow_), rows_);
-        nextRow_ = end;
-        if (nextRow_ == img.height) {
-            const size_t bytes = lineBytes * size_t(img.height);
-            idat_.resize(ZlibCompressor::bound(bytes));
-            z_->compressor.begin(filtered_.data(), bytes, idat_.data());
+    const bool last = nextRow_ == img.height;
+    z_stream& z = z_->z;
+    z.next_in = filtered_.data();
+    z.avail_in = uInt(len);
+    for (;;) {
+        const size_t had = idat_.size();
+        idat_.resize(had + std::max<size_t>(len / 2, 1 << 16));
+        z.next_out = idat_.data() + had;
+        z.avail_out = uInt(idat_.size() - had);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        idat_.resize(idat_.size() - z.avail_out);
+        if (rc == Z_STREAM_END) return true;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            logError(kTag, "cannot encode PNG: compression failed");
+            return false;
         }
-        return true;
+        if (!last && z.avail_in == 0 && z.avail_out != 0) return true;
     }
-    if (z_->compressor.step()) {
-        idat_.resize(z_->compressor.streamLength());
-        compressed_ = true;
-    }
-    return true;
 }
 
 bool PngSliceEncoder::finish() {
-    if (idat_.size() > 0x7FFFFFFFu) {
-        logError(kTag, "cannot encode PNG: the picture's data is too large for one chunk");
-        return false;
-    }
     assemblePng(out_, image_->width, image_->height, rgb_, idat_.data(), idat_.size());
     idat_ = {};
     return true;
@@ -253,11 +263,11 @@ bool PngSliceEncoder::finish() {
 bool PngSliceEncoder::step(std::chrono::steady_clock::time_point until) {
     if (finished_) return true;
     bool fine = started_ || start();
-    while (fine && !compressed_) {
+    while (fine && nextRow_ < image_->height) {
         fine = slice();
         if (std::chrono::steady_clock::now() >= until) break;
     }
-    if (fine && !compressed_) return false;
+    if (fine && nextRow_ < image_->height) return false;
     finished_ = true;
     ok_ = fine && finish();
     z_.reset();

@@ -1,9 +1,10 @@
 #pragma once
-// A PNG encoded a slice at a time, for a thread that must not be held long:
-// the web build has no thread to encode a saved drawing on, so its one
-// thread does it in the time frames leave idle. Each step filters sixteen
-// rows or, once all are filtered, deflates one block of them (at most
-// 128 KiB of rows). The file is codec::encodePng's, byte for byte.
+// A PNG encoded a slice of rows at a time, for a thread that must not be held
+// long: the web build has no thread to encode a saved drawing on, so its one
+// thread does it in the time frames leave idle. The file is a PNG of the same
+// picture as codec::encodePng makes (same pixels when read back); its deflate
+// stream comes from zlib, which can stop between slices and go on, where
+// libdeflate compresses a whole buffer in one call.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -39,7 +40,7 @@ private:
     PngChannels channels_;
     std::unique_ptr<Stream> z_;
     std::vector<uint8_t> filtered_, rows_, idat_, out_;
-    bool rgb_ = false, started_ = false, compressed_ = false, finished_ = false, ok_ = false;
+    bool rgb_ = false, started_ = false, finished_ = false, ok_ = false;
     int nextRow_ = 0, slices_ = 0;
 };
 

@@ -190,43 +190,29 @@ TEST(Encode, RoundTripIsExact) {
     }
 }
 
-// The web build's saves: encoded a slice per step (sixteen rows filtered,
-// then a block of the stream), the file is encodePng's whatever the slicing.
-TEST(Encode, SliceEncoderGivesTheSameFile) {
-    struct Case {
-        Image image;
-        bool isOpaque;
-        int blocks;  // deflate blocks, a step each (0: more than one, as many as the symbols make)
-    };
-    std::vector<Case> cases;
-    for (int h : {1, 16, 17, 40}) cases.push_back({realisticPicture(131, h), true, 1});
-    for (int h : {1, 15, 33}) cases.push_back({noise(57, h, uint32_t(7 + h), false), false, 1});
-    cases.push_back({noise(300, 100, 3, false), false, 0});  // noise: a block per 8192 literals
-    for (const auto& [image, isOpaque, blocks] : cases) {
+// The web build's saves: encoded a slice of rows per step, the file reads
+// back as the same picture as encodePng's, whatever the slicing.
+TEST(Encode, SliceEncoderGivesTheSamePicture) {
+    std::vector<std::pair<Image, bool>> cases;
+    for (int h : {1, 16, 17, 40}) cases.emplace_back(realisticPicture(131, h), true);
+    for (int h : {1, 15, 33}) cases.emplace_back(noise(57, h, uint32_t(7 + h), false), false);
+    for (const auto& [image, isOpaque] : cases) {
         SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
         codec::PngSliceEncoder encoder(std::make_shared<const Image>(image));
         int steps = 1;
         // A time already past: one slice a step.
         while (!encoder.step(std::chrono::steady_clock::time_point::min())) ++steps;
         ASSERT_TRUE(encoder.ok());
-        const int rowSteps = (image.height + 15) / 16;
-        if (blocks) {
-            EXPECT_EQ(steps, rowSteps + blocks) << "16 rows a slice, then a block a slice";
-        } else {
-            EXPECT_GT(steps, rowSteps + 1);
-        }
-        std::vector<uint8_t> whole;
-        ASSERT_TRUE(codec::encodePng(image, whole));
-        EXPECT_EQ(encoder.bytes(), whole);
+        EXPECT_EQ(steps, (image.height + 15) / 16) << "16 rows a slice";
         Image back;
         std::string error;
         ASSERT_TRUE(codec::decode(encoder.bytes().data(), encoder.bytes().size(), back, &error)) << error;
         EXPECT_TRUE(imagesNear(back, image, 0, "sliced"));
         EXPECT_EQ(back.opaque, isOpaque);
         // Given all the time, one step; the same file.
-        codec::PngSliceEncoder oneStep(std::make_shared<const Image>(image));
-        EXPECT_TRUE(oneStep.step(std::chrono::steady_clock::time_point::max()));
-        EXPECT_EQ(oneStep.bytes(), encoder.bytes());
+        codec::PngSliceEncoder whole(std::make_shared<const Image>(image));
+        EXPECT_TRUE(whole.step(std::chrono::steady_clock::time_point::max()));
+        EXPECT_EQ(whole.bytes(), encoder.bytes());
     }
     testsupport::expectErrorLine("codec: cannot encode PNG: bad image 0 x 0", 1);
     codec::PngSliceEncoder empty(std::make_shared<const Image>());
