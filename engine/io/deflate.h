@@ -1,11 +1,12 @@
 #pragma once
 // A zlib stream (deflate inside the zlib header and Adler-32 trailer) in one
 // call, made for the PNG encoder's filtered rows: long runs and rows that
-// repeat the row above. Greedy matching over a hash of four-byte sequences
-// with the last distance tried first; inside a long match only a few
-// positions go into the hash table; blocks of a bounded number of symbols,
-// each written with its own Huffman codes, the fixed codes or stored,
-// whichever is smallest. Any input gives a valid stream.
+// repeat the row above. Matches are found over a hash of four-byte
+// sequences (its two latest positions) and the last distance, the longest
+// taken, one byte lazy; inside a long match only a few positions go into
+// the hash table. Each block, of a bounded number of symbols, is written
+// with its own Huffman codes, the fixed codes or stored, whichever is
+// smallest. Any input gives a valid stream.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
