@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,10 @@ const Slots& slots() {
     static const Slots s;
     return s;
 }
+
+// The bit writer stores its 64-bit buffer as bytes and the match extension
+// counts equal bytes from the low end: both take the first byte as the lowest.
+static_assert(std::endian::native == std::endian::little, "the compressor is written for little-endian processors");
 
 inline uint32_t load32(const uint8_t* p) {
     uint32_t v;
