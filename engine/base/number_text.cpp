@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -11,7 +12,68 @@ namespace eng {
 
 namespace detail {
 
+namespace {
+
+// Most numbers in the game's files are short decimals ("597.6"): digits that
+// make an integer m below 2^53, and a power of ten k with |k| <= 22. Both are
+// doubles then, and one multiplication or division by 10^|k| is correctly
+// rounded, so the result is strtod's. False for anything else (strtod
+// decides), including text that is no number. strtod works in long double,
+// which WebAssembly computes in software: a lesson's file of a few hundred
+// numbers took tens of milliseconds there.
+bool parseShortDecimal(std::string_view s, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t kLimit = uint64_t(1) << 53;
+    size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative) ++i;
+    uint64_t m = 0;
+    int exponent = 0, digits = 0;
+    auto isDigit = [&] { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    auto take = [&](int place) {
+        const uint64_t d = uint64_t(s[i] - '0');
+        if (m > (kLimit - d) / 10) return false;
+        m = m * 10 + d;
+        exponent += place;
+        ++digits;
+        ++i;
+        return true;
+    };
+    while (isDigit())
+        if (!take(0)) return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (isDigit())
+            if (!take(-1)) return false;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool down = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        int e = 0, eDigits = 0;
+        for (; isDigit(); ++i, ++eDigits) {
+            if (e > 1000) return false;
+            e = e * 10 + (s[i] - '0');
+        }
+        if (eDigits == 0) return false;
+        exponent += down ? -e : e;
+    }
+    if (i != s.size()) return false;
+    double v = double(m);
+    if (m != 0) {
+        if (exponent < -22 || exponent > 22) return false;
+        v = exponent < 0 ? v / kPowers[-exponent] : v * kPowers[exponent];
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 bool parseDoubleWithStrtod(std::string_view text, double& out) {
+    if (parseShortDecimal(text, out)) return true;
     // strtod accepts more than from_chars: refuse what from_chars refuses.
     std::string_view digits = text.substr(!text.empty() && text[0] == '-' ? 1 : 0);
     if (digits.empty() || digits[0] == '+' || digits[0] == '-' || digits[0] == ' ' ||

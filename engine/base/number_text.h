@@ -19,7 +19,8 @@ std::string formatShortest(double value);
 namespace detail {
 // The C library forms, which parseDouble and formatShortest are where the
 // standard library lacks the double forms (compiled everywhere, so the tests
-// hold them against from_chars / to_chars).
+// hold them against from_chars / to_chars). Short decimals are read without
+// strtod, exactly (number_text.cpp says when).
 bool parseDoubleWithStrtod(std::string_view text, double& out);
 std::string formatShortestWithPrintf(double value);
 }  // namespace detail
