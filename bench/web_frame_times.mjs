@@ -20,7 +20,16 @@
 // the game starts (V8's --no-wasm-lazy-compilation --no-liftoff): code as
 // it runs once it is hot, which a page cannot ask for itself.
 //
-//   taskset -c N node bench/web_frame_times.mjs [ROUNDS] [--compiled]
+// --warm runs the page's warm-up worker (host/web/warmup.js) as the game's
+// page does: started with the page, beside the script (--warm=before: the
+// script starts once the worker is done, as when the splash outlasts it).
+// --splash S lets the splash run S seconds instead of the road's 0.5 (the
+// game's splash lasts 6; past 6.0 s the menu shows). --paced makes every
+// frame last its 1/60 s on both sides, as a display paces them (the page's
+// idle time then exists, as in the browser; run back to back, the page's
+// frames would take the compiler threads' share of a core).
+//
+//   taskset -c N node bench/web_frame_times.mjs [ROUNDS] [--compiled] [--warm[=before]] [--splash S] [--paced]
 //     DS_WEB_DIR (default build/web), DS_DESKTOP_PROGRAM (default build/default/drawing-school)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -34,9 +43,16 @@ const { framesByScene, launchBrowser, runScriptInPage, runScriptOnDesktop, serve
 
 const args = process.argv.slice(2);
 const compiled = args.includes('--compiled');
-const rounds = +(args.find((a) => /^\d+$/.test(a)) || 5);
-const road = fs.readFileSync(path.join(root, 'tests/web/road.txt'), 'utf8').replace(/^shot .*$/gm, '');
-const desktop = {}, web = {};
+const paced = args.includes('--paced');
+const warmArg = args.find((a) => a === '--warm' || a.startsWith('--warm='));
+const warm = warmArg ? (warmArg === '--warm=before' ? 'before' : 'parallel') : null;
+const splashAt = args.indexOf('--splash');
+const splash = splashAt >= 0 ? +args[splashAt + 1] : null;
+if (splash !== null && !(splash > 0)) throw new Error('--splash takes seconds');
+const rounds = +(args.find((a, i) => /^\d+$/.test(a) && args[i - 1] !== '--splash') || 5);
+let road = fs.readFileSync(path.join(root, 'tests/web/road.txt'), 'utf8').replace(/^shot .*$/gm, '');
+if (splash !== null) road = road.replace(/^wait [\d.]+$/m, `wait ${splash}`);
+const desktop = {}, web = {}, warmMs = [];
 const add = (into, text) => {
   for (const [scene, ms] of Object.entries(framesByScene(text))) (into[scene] ||= []).push(...ms);
 };
@@ -45,11 +61,14 @@ const server = await serve(undefined, { isolated: true });
 const browser = await launchBrowser(compiled ? ['--js-flags=--no-wasm-lazy-compilation --no-liftoff'] : []);
 try {
   for (let r = 0; r < rounds; ++r) {
-    const d = runScriptOnDesktop(road, 'bench-desktop');
+    const d = runScriptOnDesktop(road, 'bench-desktop', { paced });
     if (d.status !== 0) throw new Error('the desktop run failed:\n' + d.lines.join('\n'));
     add(desktop, d.frameTimes);
-    const w = await runScriptInPage(browser, server.url, road);
+    const w = await runScriptInPage(browser, server.url, road, { paced, warm });
     if (w.status !== 0) throw new Error('the web run failed:\n' + w.lines.join('\n'));
+    if (warm && (!w.warm || !w.warm.done || w.warm.error || w.warm.status !== 0))
+      throw new Error('the warm-up worker failed: ' + JSON.stringify(w.warm));
+    if (warm) warmMs.push(w.warm.ms);
     add(web, w.frameTimes);
   }
 } finally {
@@ -58,7 +77,10 @@ try {
 }
 
 console.log(`frame times in ms over ${rounds} rounds of tests/web/road.txt (median / worst)` +
-            (compiled ? ', WebAssembly compiled ahead (--compiled)' : ''));
+            (compiled ? ', WebAssembly compiled ahead (--compiled)' : '') +
+            (warm ? `, warm-up worker ${warm === 'before' ? 'done before the script' : 'beside the script'}` : '') +
+            (splash !== null ? `, splash ${splash} s` : '') + (paced ? ', paced' : ''));
+if (warm) console.log(`warm-up worker: ${warmMs.map((m) => m.toFixed(0)).join(', ')} ms from the page's start to done`);
 console.log('scene'.padEnd(28) + 'frames'.padStart(7) + 'desktop'.padStart(18) + 'web'.padStart(18) + 'web/desktop'.padStart(16) + '  total ms desktop / web');
 for (const scene of Object.keys(desktop)) {
   const a = summary(desktop[scene]), b = summary(web[scene] || []);

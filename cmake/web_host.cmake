@@ -30,10 +30,10 @@ set_property(TARGET game APPEND PROPERTY LINK_DEPENDS
 file(GLOB_RECURSE RES_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
 set_property(TARGET game APPEND PROPERTY LINK_DEPENDS ${RES_FILES})
 
-# The page and its server sit beside the program in the build folder.
-foreach(f index.html serve.py)
-  add_custom_command(TARGET game POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_DIR}/${f} $<TARGET_FILE_DIR:game>/${f})
+# The page, its warm-up worker and its server sit beside the program in the
+# build folder (copied again whenever one of them changes).
+foreach(f index.html serve.py warmup.js warmup.txt)
+  configure_file(${WEB_DIR}/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
 endforeach()
 
 # The browser tests (tests/web): Chromium through playwright-core, against

@@ -6,8 +6,12 @@
 // removes them with unlink, so watching rename, unlink and the close of a
 // file written in place sees every finished change. Changes within one call
 // into the game are written back together, once it has returned.
+//
+// The warm-up worker's instance (warmup.js sets `warmup`) keeps no files: it
+// must never read or write the game's store.
 Module['dataDir'] = Module['dataDir'] || '/data';
 Module['preRun'] = [].concat(Module['preRun'] || [], function() {
+  if (Module['warmup']) return;
   var dir = Module['dataDir'];
   FS.mkdir(dir);
   FS.mount(IDBFS, {}, dir);

@@ -19,11 +19,14 @@ after(async () => {
   server?.close();
 });
 
+// With the page's warm-up worker running beside it, as in the game's page:
+// the code it makes hot is the game's code too.
 test('a scripted road paints the same frames in the browser as on the desktop', async () => {
   const desktop = runScriptOnDesktop(ROAD, 'frames-desktop');
   assert.equal(desktop.status, 0, `the desktop run failed:\n${desktop.lines.join('\n')}`);
-  const web = await runScriptInPage(browser, server.url, ROAD);
+  const web = await runScriptInPage(browser, server.url, ROAD, { warm: 'parallel' });
   assert.equal(web.status, 0, `the web run failed:\n${web.lines.join('\n')}`);
+  assert.equal(web.warm?.status, 0, `the warm-up worker ran its road: ${JSON.stringify(web.warm)}`);
 
   const scenes = (lines) => lines.filter((l) => l.startsWith('scene: '));
   assert.deepEqual(scenes(web.lines), scenes(desktop.lines), 'the same scenes, in the same order');

@@ -78,18 +78,22 @@ export async function openPage(browser, url, { width = 1136, height = 640, scale
 // Runs a touch script in a page (?script), in virtual time.
 // Resolves to { status, shots: {name: Buffer}, lines: [console lines],
 // frameTimes: text of --frame-times }.
-// files: { path: text } written over the packed files first.
-export async function runScriptInPage(browser, url, script, { files = {} } = {}) {
-  const page = await openPage(browser, url + '?script');
-  const result = await page.evaluate(async ([text, start, files]) => {
+// files: { path: text } written over the packed files first; paced: every
+// frame lasts its 1/60 s (--paced); warm: the page's warm-up worker runs
+// ('parallel': started with the page, as for the game; 'before': the script
+// starts once it is done). The result's `warm` is the worker's report.
+export async function runScriptInPage(browser, url, script, { files = {}, paced = false, warm = null } = {}) {
+  const page = await openPage(browser, url + (warm ? '?script&warm' : '?script'));
+  const result = await page.evaluate(async ([text, start, files, paced, warm]) => {
     const game = await window.drawingSchool;
+    const warmReport = warm === 'before' ? await window.drawingSchoolWarm : null;
     for (const [p, content] of Object.entries(files)) game.FS.writeFile(p, content);
     const started = performance.now();
     Date.now = () => start * 1000 + (performance.now() - started);
     game.FS.mkdirTree('/run');
     game.FS.writeFile('/run/script.txt', text);
-    const status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string'],
-                              ['/run/script.txt', '/run/out', '/run/frame-times.txt']);
+    const status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string', 'number'],
+                              ['/run/script.txt', '/run/out', '/run/frame-times.txt', paced ? 1 : 0]);
     const frameTimes = game.FS.analyzePath('/run/frame-times.txt').exists
       ? game.FS.readFile('/run/frame-times.txt', { encoding: 'utf8' }) : '';
     const shots = {};
@@ -97,18 +101,18 @@ export async function runScriptInPage(browser, url, script, { files = {} } = {})
     for (const f of made ? game.FS.readdir('/run/out') : []) {
       if (f.endsWith('.png')) shots[f] = Array.from(game.FS.readFile('/run/out/' + f));
     }
-    return { status, shots, frameTimes };
-  }, [script, START_TIME, files]);
+    return { status, shots, frameTimes, warm: warm === 'parallel' ? await window.drawingSchoolWarm : warmReport };
+  }, [script, START_TIME, files, paced, warm]);
   const shots = {};
   for (const [name, bytes] of Object.entries(result.shots)) shots[name] = Buffer.from(bytes);
   const lines = page.lines.slice();
   await page.context().close();
-  return { status: result.status, shots, lines, frameTimes: result.frameTimes };
+  return { status: result.status, shots, lines, frameTimes: result.frameTimes, warm: result.warm };
 }
 
 // The same script through the desktop program (drawing-school --headless),
 // its clock started at START_TIME.
-export function runScriptOnDesktop(script, name) {
+export function runScriptOnDesktop(script, name, { paced = false } = {}) {
   const dir = path.join(config.outDir, name);
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
@@ -119,7 +123,8 @@ export function runScriptOnDesktop(script, name) {
   const at = new Date(START_TIME * 1000).toISOString().replace('T', ' ').slice(0, 19);
   const env = { ...process.env, LD_PRELOAD: FAKETIME_LIB, FAKETIME: '@' + at, TZ: 'UTC',
                 FAKETIME_DONT_FAKE_MONOTONIC: '1', FAKETIME_NO_CACHE: '1' };
-  const r = spawnSync(config.desktop, ['--headless', '--script', scriptPath, '--out', out, '--frame-times', times],
+  const r = spawnSync(config.desktop, ['--headless', '--script', scriptPath, '--out', out, '--frame-times', times,
+                                       ...(paced ? ['--paced'] : [])],
                       { encoding: 'utf8', env });
   if (r.error) throw new Error(`cannot run ${config.desktop}: ${r.error.message}`);
   const shots = {};

@@ -110,3 +110,22 @@ test('files the game writes survive a reload of the page', async () => {
   assert.equal(await page.evaluate(() => window.game.FS.readFile('/data/7.png', { encoding: 'utf8' })), 'seven');
   await context.close();
 });
+
+// The warm-up worker plays a road of its own (saving drawings) in an
+// instance of its own while the game starts; the game's store must not see
+// any of it.
+test('the warm-up worker runs its road to the end and leaves the saved files alone', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(server.url + '?autostart');
+  await startGame(page);
+  const warm = await page.evaluate(() => window.drawingSchoolWarm);
+  assert.equal(warm.status, 0, `the road ran to its end: ${JSON.stringify(warm)}`);
+  assert.ok(warm.saved >= 1, `the road saved drawings of its own: ${JSON.stringify(warm)}`);
+  const listed = () => page.evaluate(() => window.game.FS.readdir('/data').filter((f) => f !== '.' && f !== '..').sort());
+  const before = await listed();
+  await page.reload();
+  await startGame(page);
+  assert.deepEqual(await listed(), before, 'the store holds what the game wrote, nothing of the worker');
+  await context.close();
+});
