@@ -178,6 +178,13 @@ bool parsePng(const uint8_t* data, size_t size, PngInfo& info, std::string* erro
     if (info.idat.empty()) return fail(error, "corrupt PNG (no image data)");
     if (info.colorType == 3 && (!info.plte || info.plteLen == 0 || info.plteLen % 3 || info.plteLen > 768))
         return fail(error, "corrupt PNG (bad palette)");
+    // More alpha values than palette entries make the chunk invalid; libpng
+    // and libspng drop it and show the picture opaque, and so does this.
+    if (info.colorType == 3 && info.trns && info.trnsLen > info.plteLen / 3) {
+        log(kTag, "PNG transparency has %zu entries for a palette of %zu: ignored", info.trnsLen, info.plteLen / 3);
+        info.trns = nullptr;
+        info.trnsLen = 0;
+    }
     return true;
 }
 

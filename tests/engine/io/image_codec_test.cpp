@@ -158,6 +158,22 @@ TEST(Decode, ColourKeyTransparencyIsApplied) {
     EXPECT_FALSE(got.opaque);
 }
 
+TEST(Decode, PaletteTransparencyLongerThanThePaletteIsDropped) {
+    // Found by fuzzing: such a file showed alpha where other readers show none.
+    for (const size_t entries : {size_t(4), size_t(5), size_t(64)}) {
+        SCOPED_TRACE(std::to_string(entries) + " alpha values for 4 colours");
+        PngSpec s{4, 1, 3};
+        s.pixels = {0, 1, 2, 3};
+        s.plte = {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0};
+        s.trns.assign(entries, 100);
+        const auto png = writePng(s);
+        Image got;
+        ASSERT_TRUE(codec::decode(png.data(), png.size(), got, nullptr));
+        EXPECT_TRUE(imagesNear(got, spngReference(png), 0, "decode"));
+        EXPECT_EQ(got.opaque, entries > 4);
+    }
+}
+
 Image realisticPicture(int w, int h) {
     return makeImage(w, h, [&](int x, int y) {
         uint8_t r = uint8_t(x * 255 / w), g = uint8_t(y * 255 / h), b = uint8_t((x + y) % 256);
