@@ -24,6 +24,9 @@
 #include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
 #include "engine/render/sse2.h"
+#if DS_SIMD_AVX2
+#include <immintrin.h>
+#endif
 
 namespace eng::codec::detail {
 
@@ -36,6 +39,37 @@ inline constexpr size_t kUnfilterSlots = 1 + kMaxWaveRows + (kMaxWaveRows - 1) *
 static_assert(kUnfilterSlots % 2 == 0, "rows one at a time take turns in slots 2k and 2k + 1");
 inline constexpr size_t unfilterScratchBytes(size_t n) { return (kUnfilterSlots + kMaxWaveRows) * (n + kRowPadding); }
 
+// The Paeth predictor of a wave, per instruction set. The SSE2 form runs in
+// every build; in the x86 build processors with AVX2 take one with absolute
+// values and blends (its 128-bit forms, from SSSE3 and SSE4.1), a third
+// fewer instructions, which is what the wave's time goes by. Both pick the
+// same of a, b, c.
+template <bool Avx2>
+struct PaethPredictor {
+    static __m128i predict(__m128i a, __m128i b, __m128i c) { return paethPredict16(a, b, c); }
+};
+#if DS_SIMD_AVX2
+template <>
+struct PaethPredictor<true> {
+    __attribute__((target("avx2"))) static __m128i predict(__m128i a, __m128i b, __m128i c) {
+        const __m128i d = _mm_sub_epi16(a, c), e = _mm_sub_epi16(b, c);
+        const __m128i pa = _mm_abs_epi16(e), pb = _mm_abs_epi16(d), pc = _mm_abs_epi16(_mm_add_epi16(d, e));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i bOrC = _mm_blendv_epi8(b, c, _mm_cmpgt_epi16(pb, pc));
+        return _mm_blendv_epi8(a, bOrC, notA);
+    }
+};
+inline bool cpuHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#else
+inline bool cpuHasAvx2() { return false; }
+#endif
+
 // 2 * NP Paeth rows of n bytes at once: row k unfiltered from raw[k] into
 // cur[k], under prev for k = 0, else under cur[k - 1] plus gap[k - 1] (the
 // byte sum of the Up rows between; with Gap false there are none). Rows
@@ -45,15 +79,14 @@ inline constexpr size_t unfilterScratchBytes(size_t n) { return (kUnfilterSlots 
 // the upper row, so every move between vectors is one unpack of 64-bit
 // halves: pair 0 has its upper row in the low half.
 //
-// Everything here is inlined into one loop so that the vectors stay in
-// registers (a wave's state kept in memory puts a store and a load on the
-// path from step to step).
-#define DS_WAVE_INLINE __attribute__((always_inline)) inline
-
-template <int BPP, int NP, bool Gap>
+// The functions that run a wave flatten it into one loop (everything
+// inlined, in their instruction set), so that the vectors stay in registers:
+// a wave's state kept in memory puts a store and a load on the path from
+// step to step.
+template <int BPP, int NP, bool Gap, bool Avx2>
 class PaethWave {
 public:
-    DS_WAVE_INLINE PaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+    PaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
                              const uint8_t* const* gap, size_t n)
         : prev_(prev), w_(n / BPP) {
         for (int k = 0; k < 2 * NP; ++k) {
@@ -63,7 +96,7 @@ public:
         }
     }
 
-    DS_WAVE_INLINE void run() {
+    void run() {
         constexpr size_t kLag = 2 * (NP - 1);  // steps the last pair runs behind the first
         size_t t = 0;
         // Until the last pair has started, and from where the first ends:
@@ -76,12 +109,12 @@ public:
 private:
     // The later pairs first: each reads its predecessor's previous step.
     template <bool Edges>
-    DS_WAVE_INLINE void stepAll(size_t t) { stepEach<Edges>(t, std::make_index_sequence<NP>{}); }
+    void stepAll(size_t t) { stepEach<Edges>(t, std::make_index_sequence<NP>{}); }
     template <bool Edges, size_t... J>
-    DS_WAVE_INLINE void stepEach(size_t t, std::index_sequence<J...>) { (stepPair<NP - 1 - J, Edges>(t), ...); }
+    void stepEach(size_t t, std::index_sequence<J...>) { (stepPair<NP - 1 - J, Edges>(t), ...); }
 
     template <size_t J, bool Edges>
-    DS_WAVE_INLINE void stepPair(size_t t) {
+    void stepPair(size_t t) {
         if constexpr (Edges) {
             if (t < 2 * J || t - 2 * J > w_) return;
             const size_t s = t - 2 * J;
@@ -97,7 +130,7 @@ private:
     // s - 1 (neither at the edges: First the upper row's first pixel alone,
     // Last the lower row's last alone).
     template <size_t J, bool First, bool Last>
-    DS_WAVE_INLINE void step(size_t s) {
+    void step(size_t s) {
         constexpr bool upperLow = J % 2 == 0;
         constexpr size_t up = 2 * J, low = 2 * J + 1;
         const __m128i zero = _mm_setzero_si128();
@@ -109,7 +142,7 @@ private:
         if constexpr (J == 0) b = _mm_unpacklo_epi64(pixel16(prev_ + BPP * s), above_[0]);
         else if constexpr (upperLow) b = _mm_unpacklo_epi64(above_[J - 1], above_[J]);
         else b = _mm_unpackhi_epi64(above_[J], above_[J - 1]);
-        const __m128i pred = paethPredict16(r_[J], b, c_[J]);
+        const __m128i pred = PaethPredictor<Avx2>::predict(r_[J], b, c_[J]);
         r_[J] = _mm_add_epi8(x, pred);
         if constexpr (Gap) {
             // What the rows below see: the result plus the Up rows' sums, off the path from step to step.
@@ -136,21 +169,32 @@ private:
     __m128i r_[NP] = {}, above_[NP] = {}, c_[NP] = {};
 };
 
-#undef DS_WAVE_INLINE
-
 template <int BPP, int NP>
-void unfilterPaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev, const uint8_t* const* gap,
-                       size_t n) {
-    if (gap) PaethWave<BPP, NP, true>(cur, raw, prev, gap, n).run();
-    else PaethWave<BPP, NP, false>(cur, raw, prev, nullptr, n).run();
+__attribute__((flatten)) void unfilterPaethWave(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+                                                const uint8_t* const* gap, size_t n) {
+    if (gap) PaethWave<BPP, NP, true, false>(cur, raw, prev, gap, n).run();
+    else PaethWave<BPP, NP, false, false>(cur, raw, prev, nullptr, n).run();
 }
 
-// The wave of `pairs` pairs (1 .. kMaxWaveRows / 2).
+#if DS_SIMD_AVX2
+template <int BPP, int NP>
+__attribute__((flatten, target("avx2"))) void unfilterPaethWaveAvx2(uint8_t* const* cur, const uint8_t* const* raw,
+                                                                    const uint8_t* prev, const uint8_t* const* gap,
+                                                                    size_t n) {
+    if (gap) PaethWave<BPP, NP, true, true>(cur, raw, prev, gap, n).run();
+    else PaethWave<BPP, NP, false, true>(cur, raw, prev, nullptr, n).run();
+}
+#endif
+
+// The wave of `pairs` pairs (1 .. kMaxWaveRows / 2), in AVX2 or SSE2.
 template <int BPP, int NP = kMaxWaveRows / 2>
-void unfilterPaethWaveOf(int pairs, uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+void unfilterPaethWaveOf(int pairs, bool avx2, uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
                          const uint8_t* const* gap, size_t n) {
     if constexpr (NP > 1)
-        if (pairs < NP) return unfilterPaethWaveOf<BPP, NP - 1>(pairs, cur, raw, prev, gap, n);
+        if (pairs < NP) return unfilterPaethWaveOf<BPP, NP - 1>(pairs, avx2, cur, raw, prev, gap, n);
+#if DS_SIMD_AVX2
+    if (avx2) return unfilterPaethWaveAvx2<BPP, NP>(cur, raw, prev, gap, n);
+#endif
     unfilterPaethWave<BPP, NP>(cur, raw, prev, gap, n);
 }
 
@@ -159,9 +203,12 @@ void unfilterPaethWaveOf(int pairs, uint8_t* const* cur, const uint8_t* const* r
 // bpp bytes a pixel, handing each row to row(y, bytes) in order of y (the
 // bytes are valid while the call runs). `scratch` holds
 // unfilterScratchBytes(n) bytes. False at the first row whose filter byte
-// names no filter (the rows above it have been handed over).
+// names no filter (the rows above it have been handed over). The waves use
+// AVX2 where the build and the processor have it, unless `avx2` is false
+// (for tests: the SSE2 form everywhere).
 template <class RowFn>
-bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch, RowFn&& row) {
+bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch, RowFn&& row, bool avx2 = true) {
+    avx2 = avx2 && cpuHasAvx2();
     const size_t stride = n + 1, slotBytes = n + kRowPadding;
     const auto filterOf = [&](int y) { return raw[stride * size_t(y)]; };
     const auto rawRow = [&](int y) { return raw + stride * size_t(y) + 1; };
@@ -219,8 +266,8 @@ bool unfilterRows(const uint8_t* raw, size_t n, int h, int bpp, uint8_t* scratch
             }
         }
         const uint8_t* const* gap = anyGap ? gaps : nullptr;
-        if (bpp == 4) unfilterPaethWaveOf<4>(m / 2, cur, rawRows, slot(above), gap, n);
-        else unfilterPaethWaveOf<3>(m / 2, cur, rawRows, slot(above), gap, n);
+        if (bpp == 4) unfilterPaethWaveOf<4>(m / 2, avx2, cur, rawRows, slot(above), gap, n);
+        else unfilterPaethWaveOf<3>(m / 2, avx2, cur, rawRows, slot(above), gap, n);
         for (int k = y; k < end; ++k) {
             uint8_t* out = slot(above + 1 + size_t(k - y));
             // The Up rows between, from the row above them.

@@ -58,6 +58,33 @@ TEST(PngFilters, PaethMatchesTheDefinitionForEveryTriple) {
     checkEveryPaethTriple<3>();
 }
 
+// Each form of the waves' predictor for every (a, b, c), eight triples a call.
+template <bool Avx2>
+int wrongPredictions() {
+    int wrong = 0;
+    alignas(16) int16_t a[8], b[8], c[8], got[8];
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 256; ++y)
+            for (int z0 = 0; z0 < 256; z0 += 8) {
+                for (int k = 0; k < 8; ++k) a[k] = int16_t(x), b[k] = int16_t(y), c[k] = int16_t(z0 + k);
+                const auto load = [](const int16_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
+                _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                                eng::codec::detail::PaethPredictor<Avx2>::predict(load(a), load(b), load(c)));
+                for (int k = 0; k < 8; ++k)
+                    if (got[k] != paeth(x, y, z0 + k) && ++wrong <= 5)
+                        ADD_FAILURE() << (Avx2 ? "AVX2" : "SSE2") << ": a " << x << " b " << y << " c " << z0 + k
+                                      << ": got " << got[k] << ", want " << int(paeth(x, y, z0 + k));
+            }
+    return wrong;
+}
+
+TEST(PngFilters, WavePredictorsMatchTheDefinitionForEveryTriple) {
+    EXPECT_EQ(wrongPredictions<false>(), 0);
+    if (eng::codec::detail::cpuHasAvx2()) {
+        EXPECT_EQ(wrongPredictions<true>(), 0);
+    }
+}
+
 // ---- whole pictures: rows unfiltered several at a time ----
 
 // A picture given unfiltered, filtered here byte at a time by the definition,
@@ -103,21 +130,29 @@ struct Unfiltered {
     std::vector<uint8_t> pixels;
 };
 
-void unfilterPicture(Unfiltered& u, std::vector<uint8_t>& scratch, const FilteredPicture& p, int bpp) {
+// avx2 false: the waves' SSE2 form even where the processor has AVX2.
+void unfilterPicture(Unfiltered& u, std::vector<uint8_t>& scratch, const FilteredPicture& p, int bpp,
+                     bool avx2 = true) {
     u.order.clear();
     u.pixels.assign(p.n * size_t(p.h), 0);
     scratch.resize(unfilterScratchBytes(p.n));
     u.ok = unfilterRows(p.raw.data(), p.n, p.h, bpp, scratch.data(), [&](int y, const uint8_t* row) {
         u.order.push_back(y);
         std::memcpy(u.pixels.data() + size_t(y) * p.n, row, p.n);
-    });
+    }, avx2);
 }
 
-Unfiltered unfilterPicture(const FilteredPicture& p, int bpp) {
+Unfiltered unfilterPicture(const FilteredPicture& p, int bpp, bool avx2 = true) {
     Unfiltered u;
     std::vector<uint8_t> scratch;
-    unfilterPicture(u, scratch, p, bpp);
+    unfilterPicture(u, scratch, p, bpp, avx2);
     return u;
+}
+
+// The waves' forms this machine runs: SSE2, and AVX2 where it has it.
+std::vector<bool> waveForms() {
+    if (eng::codec::detail::cpuHasAvx2()) return {false, true};
+    return {false};
 }
 
 // Pixels with many ties between a, b and c: values from a few levels, now
@@ -148,30 +183,33 @@ const size_t kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 65, 10
 
 TEST(PngFilters, RowsUnfilteredTogetherMatchTheDefinition) {
     int wrongPictures = 0;
-    for (const int bpp : {1, 2, 3, 4})
-        for (const char* mix : kFilterMixes)
-            for (const size_t w : kWidths) {
-                const std::string filters(mix);
-                const size_t n = w * size_t(bpp);
-                const auto pixels = tiePronePixels(n * filters.size(), uint32_t(w * 131 + filters.size() * 7 + bpp));
-                const FilteredPicture p = filterPicture(pixels, filters, n, bpp);
-                const Unfiltered u = unfilterPicture(p, bpp);
-                std::vector<int> inOrder(filters.size());
-                for (size_t y = 0; y < inOrder.size(); ++y) inOrder[y] = int(y);
-                size_t firstWrong = n * filters.size();
-                for (size_t i = 0; i < firstWrong; ++i)
-                    if (u.pixels[i] != pixels[i]) firstWrong = i;
-                if (!u.ok || u.order != inOrder || firstWrong < n * filters.size()) {
-                    if (++wrongPictures <= 5)
-                        ADD_FAILURE() << "filters " << mix << ", " << w << " pixels of " << bpp << " bytes: "
-                                      << (u.ok ? "" : "refused, ") << u.order.size() << " rows handed over"
-                                      << (u.order == inOrder ? "" : " out of order")
-                                      << (firstWrong < n * filters.size()
-                                              ? ", first wrong byte at row " + std::to_string(firstWrong / n) +
-                                                    " byte " + std::to_string(firstWrong % n)
-                                              : std::string());
+    for (const bool avx2 : waveForms())
+        for (const int bpp : {1, 2, 3, 4})
+            for (const char* mix : kFilterMixes)
+                for (const size_t w : kWidths) {
+                    const std::string filters(mix);
+                    const size_t n = w * size_t(bpp);
+                    const auto pixels =
+                        tiePronePixels(n * filters.size(), uint32_t(w * 131 + filters.size() * 7 + bpp));
+                    const FilteredPicture p = filterPicture(pixels, filters, n, bpp);
+                    const Unfiltered u = unfilterPicture(p, bpp, avx2);
+                    std::vector<int> inOrder(filters.size());
+                    for (size_t y = 0; y < inOrder.size(); ++y) inOrder[y] = int(y);
+                    size_t firstWrong = n * filters.size();
+                    for (size_t i = 0; i < firstWrong; ++i)
+                        if (u.pixels[i] != pixels[i]) firstWrong = i;
+                    if (!u.ok || u.order != inOrder || firstWrong < n * filters.size()) {
+                        if (++wrongPictures <= 5)
+                            ADD_FAILURE() << (avx2 ? "AVX2" : "SSE2") << ", filters " << mix << ", " << w
+                                          << " pixels of " << bpp << " bytes: "
+                                          << (u.ok ? "" : "refused, ") << u.order.size() << " rows handed over"
+                                          << (u.order == inOrder ? "" : " out of order")
+                                          << (firstWrong < n * filters.size()
+                                                  ? ", first wrong byte at row " + std::to_string(firstWrong / n) +
+                                                        " byte " + std::to_string(firstWrong % n)
+                                                  : std::string());
+                    }
                 }
-            }
     EXPECT_EQ(wrongPictures, 0);
 }
 
