@@ -24,9 +24,6 @@
 #include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
 #include "engine/render/sse2.h"
-#if DS_SIMD_AVX2
-#include <immintrin.h>
-#endif
 
 namespace eng::codec::detail {
 
@@ -41,31 +38,16 @@ inline constexpr size_t unfilterScratchBytes(size_t n) { return (kUnfilterSlots 
 
 // The Paeth predictor of a wave, per instruction set. The SSE2 form runs in
 // every build; in the x86 build processors with AVX2 take one with absolute
-// values and blends (its 128-bit forms, from SSSE3 and SSE4.1), a third
-// fewer instructions, which is what the wave's time goes by. Both pick the
-// same of a, b, c.
+// values and blends (their 128-bit forms), a third fewer instructions, which
+// is what the wave's time goes by (png_unfilter_avx2.cpp, the only place
+// that form is compiled). Both pick the same of a, b, c.
 template <bool Avx2>
 struct PaethPredictor {
     static __m128i predict(__m128i a, __m128i b, __m128i c) { return paethPredict16(a, b, c); }
 };
 #if DS_SIMD_AVX2
-template <>
-struct PaethPredictor<true> {
-    __attribute__((target("avx2"))) static __m128i predict(__m128i a, __m128i b, __m128i c) {
-        const __m128i d = _mm_sub_epi16(a, c), e = _mm_sub_epi16(b, c);
-        const __m128i pa = _mm_abs_epi16(e), pb = _mm_abs_epi16(d), pc = _mm_abs_epi16(_mm_add_epi16(d, e));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i bOrC = _mm_blendv_epi8(b, c, _mm_cmpgt_epi16(pb, pc));
-        return _mm_blendv_epi8(a, bOrC, notA);
-    }
-};
-inline bool cpuHasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
+bool cpuHasAvx2();
+__m128i paethPredictAvx2(__m128i a, __m128i b, __m128i c);  // for tests: the AVX2 form, called
 #else
 inline bool cpuHasAvx2() { return false; }
 #endif
@@ -177,13 +159,10 @@ __attribute__((flatten)) void unfilterPaethWave(uint8_t* const* cur, const uint8
 }
 
 #if DS_SIMD_AVX2
+// The same in AVX2 (png_unfilter_avx2.cpp), for BPP 3 and 4, NP 1 .. kMaxWaveRows / 2.
 template <int BPP, int NP>
-__attribute__((flatten, target("avx2"))) void unfilterPaethWaveAvx2(uint8_t* const* cur, const uint8_t* const* raw,
-                                                                    const uint8_t* prev, const uint8_t* const* gap,
-                                                                    size_t n) {
-    if (gap) PaethWave<BPP, NP, true, true>(cur, raw, prev, gap, n).run();
-    else PaethWave<BPP, NP, false, true>(cur, raw, prev, nullptr, n).run();
-}
+void unfilterPaethWaveAvx2(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+                           const uint8_t* const* gap, size_t n);
 #endif
 
 // The wave of `pairs` pairs (1 .. kMaxWaveRows / 2), in AVX2 or SSE2.

@@ -59,30 +59,30 @@ TEST(PngFilters, PaethMatchesTheDefinitionForEveryTriple) {
 }
 
 // Each form of the waves' predictor for every (a, b, c), eight triples a call.
-template <bool Avx2>
-int wrongPredictions() {
+int wrongPredictions(const char* form, __m128i (*predict)(__m128i, __m128i, __m128i)) {
     int wrong = 0;
     alignas(16) int16_t a[8], b[8], c[8], got[8];
+    const auto load = [](const int16_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
     for (int x = 0; x < 256; ++x)
         for (int y = 0; y < 256; ++y)
             for (int z0 = 0; z0 < 256; z0 += 8) {
                 for (int k = 0; k < 8; ++k) a[k] = int16_t(x), b[k] = int16_t(y), c[k] = int16_t(z0 + k);
-                const auto load = [](const int16_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
-                _mm_store_si128(reinterpret_cast<__m128i*>(got),
-                                eng::codec::detail::PaethPredictor<Avx2>::predict(load(a), load(b), load(c)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(got), predict(load(a), load(b), load(c)));
                 for (int k = 0; k < 8; ++k)
                     if (got[k] != paeth(x, y, z0 + k) && ++wrong <= 5)
-                        ADD_FAILURE() << (Avx2 ? "AVX2" : "SSE2") << ": a " << x << " b " << y << " c " << z0 + k
-                                      << ": got " << got[k] << ", want " << int(paeth(x, y, z0 + k));
+                        ADD_FAILURE() << form << ": a " << x << " b " << y << " c " << z0 + k << ": got " << got[k]
+                                      << ", want " << int(paeth(x, y, z0 + k));
             }
     return wrong;
 }
 
 TEST(PngFilters, WavePredictorsMatchTheDefinitionForEveryTriple) {
-    EXPECT_EQ(wrongPredictions<false>(), 0);
+    EXPECT_EQ(wrongPredictions("SSE2", eng::codec::detail::PaethPredictor<false>::predict), 0);
+#if DS_SIMD_AVX2
     if (eng::codec::detail::cpuHasAvx2()) {
-        EXPECT_EQ(wrongPredictions<true>(), 0);
+        EXPECT_EQ(wrongPredictions("AVX2", eng::codec::detail::paethPredictAvx2), 0);
     }
+#endif
 }
 
 // ---- whole pictures: rows unfiltered several at a time ----
