@@ -5,17 +5,13 @@
 // The page may instead run a headless touch script (the same runner and
 // script format as `drawing-school --headless`), in virtual time: that is how
 // the browser test compares the web build's frames with the desktop's.
-#include <dirent.h>
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "engine/io/file_utils.h"
-#include "engine/io/image_codec.h"
 #include "engine/scene/director.h"
 #include "host/common/scene_info.h"
 #include "host/headless/headless_host.h"
@@ -123,41 +119,6 @@ EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* o
     s.frameTimesPath = frameTimes ? frameTimes : "";
     s.paced = paced != 0;
     return host::runHeadless(s, std::cout, std::cerr);
-}
-
-// Looks up every packed file as the game does and reads the start of each
-// picture: reads only, nothing kept. The page calls it while it loads, so
-// that the JavaScript under every file call (emscripten's file system, which
-// the browser compiles when it first runs and optimises once it is hot) is
-// warm before the first frames; the warm-up worker cannot do that, as a
-// worker's JavaScript is its own. The number of files.
-EMSCRIPTEN_KEEPALIVE int ds_web_warm_files() {
-    enterAppFolder();
-    int count = 0;
-    std::vector<std::string> dirs{"res"};
-    eng::FileUtils* files = eng::FileUtils::getInstance();
-    while (!dirs.empty()) {
-        const std::string dir = dirs.back();
-        dirs.pop_back();
-        DIR* d = opendir(dir.c_str());
-        if (!d) continue;
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = dir + "/" + name;
-            if (e->d_type == DT_DIR) {
-                dirs.push_back(path);
-                continue;
-            }
-            const std::string full = files->fullPathForFilename(path);
-            int width = 0, height = 0;
-            if (!full.empty() && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
-                eng::codec::probePng(full, width, height, nullptr);
-            ++count;
-        }
-        closedir(d);
-    }
-    return count;
 }
 
 }  // extern "C"
