@@ -117,9 +117,13 @@ test('splash, menu, wheel, lesson, colouring: a stroke painted by touch, saved, 
     const draws = (await audioSources(page)).filter((s) => s.path.endsWith('sounds/draw.mp3'));
     assert.ok(draws.length >= 2 && draws.every((d) => d.loop), `the drawing sound loops: ${JSON.stringify(draws)}`);
     assert.ok(draws.every((d) => d.stopped), 'and rests with the finger');
+    // The audio clock runs on its own thread: between the page's reading of
+    // it (at start and at pause) and this listener's, it may step a few
+    // render quanta on a loaded machine (9 ms seen), so allow 30 ms; a resume
+    // from the start or at a wrong point is far off that.
     for (let i = 1; i < draws.length; ++i) {
       const p = draws[i - 1], reached = (p.offset + (p.stoppedAt - p.startedAt) * p.rate) % p.duration;
-      assert.ok(Math.abs(draws[i].offset - reached) < 0.005,
+      assert.ok(Math.abs(draws[i].offset - reached) < 0.03,
                 `resumed at ${draws[i].offset.toFixed(3)} s, where it paused (${reached.toFixed(3)} s)`);
     }
     assert.ok(draws[draws.length - 1].offset > 0, 'a resume goes on, not from the start');
