@@ -3,10 +3,12 @@
 //
 // Only functions marked DS_AVX2 use AVX2 instructions (no file-wide target
 // switch: the header inline functions this file uses must stay baseline
-// code, as the linker may keep this file's copy of them). The waves below
-// are flattened, so the wave's code is inlined into them and compiled there
-// with AVX2.
-#include <immintrin.h>
+// code, as the linker may keep this file's copy of them). The predictor is
+// written in the compiler's vector types, not in intrinsics, so that it
+// inlines into the wave's steps (which have no target of their own); the
+// waves below are flattened, so all of it is compiled there, with AVX2:
+// the absolute values become vpabsw and the choices vpblendvb.
+#include <cstring>
 
 #include "engine/io/detail/png_unfilter_rows.h"
 
@@ -26,12 +28,19 @@ bool cpuHasAvx2() {
 // (to c); a wins ties, then b.
 template <>
 struct PaethPredictor<true> {
-    DS_AVX2 static __m128i predict(__m128i a, __m128i b, __m128i c) {
-        const __m128i d = _mm_sub_epi16(a, c), e = _mm_sub_epi16(b, c);
-        const __m128i pa = _mm_abs_epi16(e), pb = _mm_abs_epi16(d), pc = _mm_abs_epi16(_mm_add_epi16(d, e));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i bOrC = _mm_blendv_epi8(b, c, _mm_cmpgt_epi16(pb, pc));
-        return _mm_blendv_epi8(a, bOrC, notA);
+    using V = short __attribute__((vector_size(16)));
+    __attribute__((always_inline)) static __m128i predict(__m128i av, __m128i bv, __m128i cv) {
+        V a, b, c;
+        std::memcpy(&a, &av, 16);
+        std::memcpy(&b, &bv, 16);
+        std::memcpy(&c, &cv, 16);
+        const V d = a - c, e = b - c, s = d + e;
+        const V pa = e < 0 ? -e : e, pb = d < 0 ? -d : d, pc = s < 0 ? -s : s;
+        const V notA = (pa > pb) | (pa > pc);
+        const V pred = notA ? (pb > pc ? c : b) : a;
+        __m128i r;
+        std::memcpy(&r, &pred, 16);
+        return r;
     }
 };
 

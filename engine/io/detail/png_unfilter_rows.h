@@ -47,7 +47,9 @@ struct PaethPredictor {
 };
 #if DS_SIMD_AVX2
 bool cpuHasAvx2();
-__m128i paethPredictAvx2(__m128i a, __m128i b, __m128i c);  // for tests: the AVX2 form, called
+// For tests: the AVX2 form, called. (A function's target is taken from its
+// first declaration, so the declarations say it too.)
+__attribute__((target("avx2"))) __m128i paethPredictAvx2(__m128i a, __m128i b, __m128i c);
 #else
 inline bool cpuHasAvx2() { return false; }
 #endif
@@ -161,7 +163,7 @@ __attribute__((flatten)) void unfilterPaethWave(uint8_t* const* cur, const uint8
 #if DS_SIMD_AVX2
 // The same in AVX2 (png_unfilter_avx2.cpp), for BPP 3 and 4, NP 1 .. kMaxWaveRows / 2.
 template <int BPP, int NP>
-void unfilterPaethWaveAvx2(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
+__attribute__((target("avx2"))) void unfilterPaethWaveAvx2(uint8_t* const* cur, const uint8_t* const* raw, const uint8_t* prev,
                            const uint8_t* const* gap, size_t n);
 #endif
 

@@ -1,23 +1,20 @@
 // The portable build (DS_SIMD=portable) swaps the compiler's SSE2 header for
 // plain C++ in one place, engine/render/sse2.h; a file that includes an x86
 // intrinsics header itself would not build on another processor, or on x86
-// would mix the two. Only sse2.h and the AVX2 files (engine/*/..._avx2.cpp,
-// which only the x86 build compiles) may.
+// would mix the two. Only sse2.h and the AVX2 file (built on x86 alone) may.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
 
 TEST(Sse2Header, OnlyTheSwitchIncludesTheCompilersIntrinsics) {
     const fs::path root = DS_SOURCE_DIR;
-    const std::regex avx2File(R"(^engine/[a-z]+/[a-z0-9_]+_avx2\.cpp$)");
-    const auto allowed = [&](const std::string& rel) {
-        return rel == "engine/render/sse2.h" || std::regex_match(rel, avx2File);
-    };
+    const std::set<std::string> allowed = {"engine/render/sse2.h", "engine/render/raster_avx2.cpp"};
     const std::regex include(R"(^\s*#\s*include\s*<(x|e|p|t|s|n|w|i)mmintrin\.h>)");
     std::string offenders;
     size_t scanned = 0;
@@ -31,7 +28,7 @@ TEST(Sse2Header, OnlyTheSwitchIncludesTheCompilersIntrinsics) {
             std::ifstream in(e.path());
             std::string line;
             for (int n = 1; std::getline(in, line); ++n) {
-                if (std::regex_search(line, include) && !allowed(rel))
+                if (std::regex_search(line, include) && !allowed.count(rel))
                     offenders += "  " + rel + ":" + std::to_string(n) + ": " + line + "\n";
             }
         }
