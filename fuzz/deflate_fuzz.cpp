@@ -20,23 +20,12 @@ namespace {
 
 constexpr size_t kMaxBuilt = 1 << 20;
 
-// Byte reader over the fuzz input; zeros once it runs out.
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t next() {
-        if (!n) return 0;
-        --n;
-        return *p++;
-    }
-};
-
 // Each op byte's low two bits say what it adds:
 //   0: 1..64 literal bytes taken from the input;
 //   1: a run of one byte value, 1..16384 long;
 //   2: a copy of 3..1026 bytes from 1..33000 back (past the window too);
 //   3: a copy of 64..16384 bytes from 1..65536 back (rows repeated).
-std::vector<uint8_t> build(Reader in) {
+std::vector<uint8_t> build(fuzz::ByteReader in) {
     std::vector<uint8_t> out;
     while (in.n && out.size() < kMaxBuilt) {
         const uint8_t op = in.next();
@@ -71,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::installQuietLog();
     if (size == 0) return 0;
     const std::vector<uint8_t> input =
-        (data[0] & 1) ? build(Reader{data + 1, size - 1}) : std::vector<uint8_t>(data + 1, data + size);
+        (data[0] & 1) ? build(fuzz::ByteReader{data + 1, size - 1}) : std::vector<uint8_t>(data + 1, data + size);
 
     static eng::codec::ZlibCompressor compressor;
     const size_t bound = eng::codec::ZlibCompressor::bound(input.size());

@@ -21,6 +21,18 @@
 
 namespace fuzz {
 
+// Byte reader over the fuzz input, for harnesses that build their input
+// from it; zeros once it runs out.
+struct ByteReader {
+    const uint8_t* p;
+    size_t n;
+    uint8_t next() {
+        if (!n) return 0;
+        --n;
+        return *p++;
+    }
+};
+
 // Log lines are counted, not printed: printing every line would slow the
 // fuzzer to a crawl. FUZZ_LOG=1 prints them (for looking at one input).
 struct LogCounter {

@@ -23,19 +23,8 @@
 
 namespace {
 
-// Byte reader over the fuzz input; zeros once it runs out.
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t next() {
-        if (!n) return 0;
-        --n;
-        return *p++;
-    }
-};
-
 std::vector<uint8_t> buildPng(const uint8_t* data, size_t size) {
-    Bytes in{data, size};
+    fuzz::ByteReader in{data, size};
     static const uint8_t types[5] = {0, 2, 3, 4, 6};
     static const uint8_t depths[5] = {1, 2, 4, 8, 16};
     testsupport::PngParts png;
