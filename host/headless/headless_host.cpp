@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -57,9 +58,9 @@ public:
     // `frameTimes` may be null: no frame is timed then. `sceneChanges` counts
     // the changes of the running scene (kept by the caller's callback).
     ScriptRunner(eng::Application* app, const std::string& outDir, std::FILE* frameTimes, bool paced,
-                 const int64_t& sceneChanges, std::ostream& out, std::ostream& err)
-        : app_(app), outDir_(outDir), frameTimes_(frameTimes), paced_(paced), sceneChanges_(sceneChanges), out_(out),
-          err_(err) {}
+                 std::function<void()> afterFrame, const int64_t& sceneChanges, std::ostream& out, std::ostream& err)
+        : app_(app), outDir_(outDir), frameTimes_(frameTimes), paced_(paced), afterFrame_(std::move(afterFrame)),
+          sceneChanges_(sceneChanges), out_(out), err_(err) {}
 
     // 0 when every command ran; 2 when a line turned out malformed on the way
     // (a tap-node name that is not there); 1 for any other failure.
@@ -112,6 +113,7 @@ private:
         // Files being written (a saved drawing) are done by the next tick too,
         // so a run goes the same way however long the disk takes here.
         eng::BackgroundWriter::getInstance()->waitForIdle();
+        if (afterFrame_) afterFrame_();
 #if !DS_THREADS
         // Without threads (the web build) the waits above did the decoding
         // and writing on this thread: in a page that work would run after the
@@ -236,6 +238,7 @@ private:
     std::string outDir_;
     std::FILE* frameTimes_;
     bool paced_;
+    std::function<void()> afterFrame_;
     const int64_t& sceneChanges_;
     std::ostream& out_;
     std::ostream& err_;
@@ -308,7 +311,8 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::Application* app = launchGame(launch);
     int status = 1;
     if (app) {
-        ScriptRunner runner(app, settings.outDir, frameTimes.get(), settings.paced, sceneChanges, out, err);
+        ScriptRunner runner(app, settings.outDir, frameTimes.get(), settings.paced, settings.afterFrame, sceneChanges,
+                            out, err);
         status = runner.run(script.commands);
     } else {
         err << "drawing-school: the game did not start\n";

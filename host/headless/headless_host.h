@@ -1,6 +1,7 @@
 #pragma once
 // Runs the game without a window or a sound device, in virtual time: one frame
 // is one Director tick of 1/60 s, driven by a touch script.
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -20,6 +21,10 @@ struct HeadlessSettings {
     // the frame times; paced, the runner sleeps between frames as the game
     // does and gets its core back at once.
     bool paced = false;
+    // Called once a frame, after its measured part, where a page runs its
+    // work after the frame (the web build's log lines go out there); what it
+    // takes past the frame's 1/60 s counts as the web runner's other waits do.
+    std::function<void()> afterFrame;
 };
 
 // Exit status: 0 when the whole script ran, 2 when the script cannot be read,

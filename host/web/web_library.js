@@ -20,7 +20,7 @@ mergeInto(LibraryManager.library, {
 
   // Looks up the canvas, wires the page's events to the C++ host, and reports
   // the canvas's CSS size. False when the page has no canvas.
-  ds_web_attach__deps: ['$dsScreen'],
+  ds_web_attach__deps: ['$dsScreen', '$dsLog'],
   ds_web_attach: function() {
     var canvas = Module['canvas'] || document.getElementById('canvas');
     if (!canvas) return 0;
@@ -51,7 +51,10 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('resize', resized);
     if (window.ResizeObserver) new ResizeObserver(resized).observe(canvas);
     document.addEventListener('visibilitychange', function() {
-      _ds_web_visibility(document.visibilityState === 'hidden' ? 1 : 0);
+      var hidden = document.visibilityState === 'hidden';
+      _ds_web_visibility(hidden ? 1 : 0);
+      // No frames come while hidden, and a hidden page may be discarded.
+      if (hidden) dsLog.flush();
     });
     resized();
     return 1;
@@ -89,20 +92,77 @@ mergeInto(LibraryManager.library, {
   // work it starts does not hold the frame back (a timer would be clamped
   // to 4 ms and more).
   $dsAfterFrame: { channel: null, asked: false },
-  ds_web_ask_after_frame__deps: ['$dsAfterFrame'],
+  ds_web_ask_after_frame__deps: ['$dsAfterFrame', '$dsLog'],
   ds_web_ask_after_frame: function() {
     var a = dsAfterFrame;
     if (!a.channel) {
       a.channel = new MessageChannel();
       a.channel.port1.onmessage = function() {
         a.asked = false;
-        _ds_web_after_frame();
+        // The log last: the frame's lines and those of the work after it.
+        try {
+          _ds_web_after_frame();
+        } finally {
+          dsLog.flush();
+        }
       };
     }
     if (a.asked) return;
     a.asked = true;
     a.channel.port2.postMessage(0);
   },
+
+  // ---- the log (web_log.h) ---------------------------------------------------
+
+  // Lines waiting for the console, in order: [fd, text], fd 1 for console.log
+  // (the program's stdout), 2 for console.error (stderr), as they would have
+  // been printed. Everything printed straight (printf, emscripten's own
+  // messages) writes the queue out first, so the order holds across both.
+  $dsLog__postset: 'dsLog.install();',
+  $dsLog: {
+    lines: [],
+    bytes: 0,
+    // Past this the queue is written out at once (a run of lines in one frame).
+    maxLines: 256,
+    maxBytes: 65536,
+    write: null,  // [, stdout, stderr]: the page's print functions
+    flush: function() {
+      var q = dsLog.lines;
+      if (!q.length) return;
+      dsLog.lines = [];
+      dsLog.bytes = 0;
+      for (var i = 0; i < q.length; ++i) dsLog.write[q[i][0]](q[i][1]);
+    },
+    install: function() {
+      var print = out, printErr = err;
+      dsLog.write = [null, print, printErr];
+      // An abort (std::abort, a failed assert, terminate) prints its message
+      // through err too: the lines logged before it come first.
+      out = function(text) { dsLog.flush(); print(text); };
+      err = function(text) { dsLog.flush(); printErr(text); };
+      // For a caller whose call into the game may throw (a trap).
+      Module['flushLog'] = dsLog.flush;
+      if (typeof window === 'object') {
+        // A trap or an exception out of a frame or an event handler.
+        window.addEventListener('error', dsLog.flush);
+        window.addEventListener('pagehide', dsLog.flush);
+      }
+    },
+  },
+
+  ds_web_log_line__deps: ['$dsLog', 'ds_web_ask_after_frame'],
+  ds_web_log_line: function(fd, text) {
+    var parts = UTF8ToString(text).split('\n');
+    for (var i = 0; i < parts.length; ++i) {
+      dsLog.lines.push([fd === 1 ? 1 : 2, parts[i]]);
+      dsLog.bytes += parts[i].length;
+    }
+    if (dsLog.lines.length > dsLog.maxLines || dsLog.bytes > dsLog.maxBytes) dsLog.flush();
+    else _ds_web_ask_after_frame();
+  },
+
+  ds_web_log_flush__deps: ['$dsLog'],
+  ds_web_log_flush: function() { dsLog.flush(); },
 
   // ---- the host activity's methods, answered by the page -------------------
 

@@ -16,6 +16,7 @@
 #include "host/common/scene_info.h"
 #include "host/headless/headless_host.h"
 #include "host/web/web_host.h"
+#include "host/web/web_log.h"
 
 namespace {
 
@@ -118,12 +119,24 @@ EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* o
     s.dataDir = std::string(outDir) + "/data";
     s.frameTimesPath = frameTimes ? frameTimes : "";
     s.paced = paced != 0;
-    return host::runHeadless(s, std::cout, std::cerr);
+    // The runner's lines ("scene: ...") and the log wait for the frame's end,
+    // as the game's do in a page, and come out in order.
+    host::queueLogLines();
+    s.afterFrame = host::flushLogLines;
+    int status;
+    {
+        const auto out = host::queuedLineStream(1);
+        const auto err = host::queuedLineStream(2);
+        status = host::runHeadless(s, *out, *err);
+    }
+    host::flushLogLines();
+    return status;
 }
 
 }  // extern "C"
 
 int main() {
+    host::queueLogLines();
     enterAppFolder();
     static host::WebHost webHost;
     if (!webHost.open(host::WebSettings{})) return 1;

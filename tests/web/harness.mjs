@@ -92,8 +92,14 @@ export async function runScriptInPage(browser, url, script, { files = {}, paced 
     Date.now = () => start * 1000 + (performance.now() - started);
     game.FS.mkdirTree('/run');
     game.FS.writeFile('/run/script.txt', text);
-    const status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string', 'number'],
-                              ['/run/script.txt', '/run/out', '/run/frame-times.txt', paced ? 1 : 0]);
+    let status;
+    try {
+      status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string', 'number'],
+                          ['/run/script.txt', '/run/out', '/run/frame-times.txt', paced ? 1 : 0]);
+    } finally {
+      // The page's queued log lines, also when the run ends in a trap.
+      if (game.flushLog) game.flushLog();
+    }
     const frameTimes = game.FS.analyzePath('/run/frame-times.txt').exists
       ? game.FS.readFile('/run/frame-times.txt', { encoding: 'utf8' }) : '';
     const shots = {};

@@ -129,3 +129,53 @@ test('the warm-up worker runs its road to the end and leaves the saved files alo
   assert.deepEqual(await listed(), before, 'the store holds what the game wrote, nothing of the worker');
   await context.close();
 });
+
+// A console call is slow (several ms with a test driver attached), so the
+// page's log lines wait for the end of the task that logged them, here
+// main(). They must not be lost or come late when the program dies: an
+// abort (a second main() on the page aborts in emscripten's main loop) and
+// an uncaught error print after every line logged before them.
+test('log lines come out after the call that logged them, and before an abort or an uncaught error', async () => {
+  for (const ending of ['none', 'abort', 'error']) {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.printed = [];
+      for (const k of ['log', 'error', 'warn']) {
+        const f = console[k].bind(console);
+        console[k] = (...a) => { window.printed.push(a.join(' ')); f(...a); };
+      }
+    });
+    const page = await context.newPage();
+    await page.goto(server.url + '?script');  // main() not started by the page
+    const r = await page.evaluate(async (ending) => {
+      const game = await window.drawingSchool;
+      const at = {};
+      window.addEventListener('error', (e) => { e.preventDefault(); at.error = window.printed.length; });
+      await new Promise((resolve) => setTimeout(() => {
+        setTimeout(resolve, 300);
+        game.callMain([]);
+        at.main = window.printed.length;
+        if (ending === 'abort') {
+          try { game.callMain([]); } catch (e) { at.abort = String(e); }
+        } else if (ending === 'error') {
+          throw new Error('the end of the page');
+        }
+      }));
+      return { at, printed: window.printed };
+    }, ending);
+    const logged = r.printed.filter((l) => /^[DIE]\//.test(l));
+    assert.ok(logged.length >= 1, `main() logs: ${r.printed.join('\n')}`);
+    if (ending === 'none') {
+      assert.equal(r.at.main, 0, `nothing printed inside main(): ${r.printed.join('\n')}`);
+    } else if (ending === 'abort') {
+      assert.match(r.at.abort, /Aborted/, 'the second main() aborts');
+      const aborted = r.printed.findIndex((l) => l.startsWith('Aborted('));
+      assert.ok(aborted > 0, `the abort is printed: ${r.printed.join('\n')}`);
+      assert.deepEqual(r.printed.slice(aborted + 1), [], 'nothing logged before the abort comes after it');
+    } else {
+      assert.equal(r.at.error, r.printed.length, `every line is out when the error is reported: ${r.printed.join('\n')}`);
+      assert.ok(r.at.error >= 1);
+    }
+    await context.close();
+  }
+});
