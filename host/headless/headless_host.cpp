@@ -311,6 +311,9 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     eng::Application* app = launchGame(launch);
     int status = 1;
     if (app) {
+        // What the launch logged goes before the first frame, as a page's
+        // first after-frame task follows main().
+        if (settings.afterFrame) settings.afterFrame();
         ScriptRunner runner(app, settings.outDir, frameTimes.get(), settings.paced, settings.afterFrame, sceneChanges,
                             out, err);
         status = runner.run(script.commands);
