@@ -30,6 +30,19 @@ eng::RefPtr<eng::Scene> HelloWorld::createScene() {
     return scene;
 }
 
+std::vector<std::string> HelloWorld::picturesToOpen() {
+    std::vector<std::string> pictures = eng::sceneFilePictures(kSceneFile);
+    pictures.push_back(kCloudPicture);
+    if (eng::UserDefault::getInstance()->getBoolForKey("new", false))
+        pictures.insert(pictures.end(), {kBubblePicture, kNewPicture, kNewBlinkPicture});
+    // The sound button shows the state it finds (showSoundState).
+    if (eng::AudioEngine::getInstance()->getBackgroundMusicVolume() != 0)
+        pictures.insert(pictures.end(), {kSoundOnPicture, kSoundOnPressedPicture});
+    else
+        pictures.insert(pictures.end(), {kSoundOffPicture, kSoundOffPressedPicture});
+    return pictures;
+}
+
 bool HelloWorld::init() {
     if (!Layer::init()) return false;
     rootNode = eng::loadSceneFile(kSceneFile);

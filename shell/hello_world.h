@@ -4,6 +4,9 @@
 // switches the sound on and off. It starts the background music, shows the
 // drifting cloud and, while a saved picture has not been looked at (stored
 // setting "new"), a pulsing badge on the gallery button.
+#include <string>
+#include <vector>
+
 #include "engine/scene/scene.h"
 #include "engine/ui/widget.h"
 
@@ -11,6 +14,9 @@ class HelloWorld : public eng::Layer {
 public:
     // A new scene holding the menu; null when building fails.
     static eng::RefPtr<eng::Scene> createScene();
+    // The pictures the menu shows as it opens, as things stand now (the "new"
+    // badge, the sound button's state): what the splash reads ahead.
+    static std::vector<std::string> picturesToOpen();
 
     bool init() override;
     // One drifting cloud under rootNode; each makes the next.

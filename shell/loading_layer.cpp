@@ -71,6 +71,10 @@ bool LoadingLayer::init() {
     outerBoxNode = boxNode ? boxNode->getChildByName("OuterBoxNode") : nullptr;
 
     scheduleOnce([this](float dt) { isEndanimation(dt); }, kShowSeconds, kShowTimer);
+    // While the show plays, the menu's pictures are decoded in the background
+    // (from the next frame on), so that the frame that opens it decodes none.
+    scheduleOnce([](float) { eng::TextureCache::getInstance()->prefetch(HelloWorld::picturesToOpen()); }, 0,
+                 "readMenuAhead");
 
     eng::AudioEngine* audio = eng::AudioEngine::getInstance();
     audio->preloadEffect(kSecondVoice);

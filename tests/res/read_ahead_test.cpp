@@ -9,10 +9,13 @@
 #include <string>
 
 #include "colouring/colour_and_free_drawing_scene.h"
+#include "engine/audio/audio_engine.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/texture_cache.h"
+#include "engine/io/user_default.h"
 #include "engine/scene/director.h"
 #include "lessons/iearn_drawing_scene.h"
+#include "shell/hello_world.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -70,6 +73,24 @@ TEST_F(ReadAheadTest, EveryLessonsHubAndColouringSceneFindTheirPicturesReadAndTh
                 st.peakBytes / 1048576.0, st.budget / 1048576.0, st.count, st.bytes / 1048576.0,
                 inUsePeak / 1048576.0);
     RecordProperty("peakBytes", std::to_string(st.peakBytes));
+}
+
+TEST_F(ReadAheadTest, TheMenuFindsItsPicturesReadWithTheBadgeAndEitherSoundState) {
+    runScene();
+    for (const bool badge : {false, true})
+        for (const float volume : {1.0f, 0.0f}) {
+            SCOPED_TRACE(std::string(badge ? "with" : "without") + " the badge, music volume " + std::to_string(volume));
+            cache()->removeAllTextures();
+            eng::UserDefault::getInstance()->setBoolForKey("new", badge);
+            eng::AudioEngine::getInstance()->setBackgroundMusicVolume(volume);
+            // The splash's own sheet is there before the menu opens: the splash loads it.
+            std::vector<std::string> pictures = HelloWorld::picturesToOpen();
+            pictures.push_back("moregame/moregame.png");
+            readAhead(pictures);
+            const size_t before = onDemand();
+            open(HelloWorld::createScene());
+            EXPECT_EQ(onDemand(), before) << "the menu decoded a picture it was not given to read ahead";
+        }
 }
 
 }  // namespace
