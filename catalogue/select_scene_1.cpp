@@ -7,6 +7,7 @@
 #include "engine/base/log.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/input/touch_listener.h"
+#include "engine/io/texture_cache.h"
 #include "engine/scene/director.h"
 #include "engine/studio/scene_file.h"
 #include "shell/furniture.h"
@@ -54,6 +55,7 @@ bool SelectScene_1::init() {
 
     placeBackground(rootNode.get());
     createCloud();
+    scheduleOnce([this](float) { readFrontListAhead(); }, 0, "readListAhead");
 
     auto listener = eng::EventListenerTouchOneByOne::create();
     if (!listener) return false;
@@ -62,6 +64,11 @@ bool SelectScene_1::init() {
     listener->onTouchBegan = [this](eng::Touch* touch) { return onTouchBegan(touch); };
     eng::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
+}
+
+void SelectScene_1::readFrontListAhead() {
+    if (!selectedCategory) return;
+    eng::TextureCache::getInstance()->prefetch(SelectScene_2::picturesToOpen(selectedCategory->getTag() - 100));
 }
 
 void SelectScene_1::createCloud() {
@@ -108,6 +115,7 @@ void SelectScene_1::turn(int step) {
     selectedCategory = neighbour;
     for (const auto& child : wheel->getChildren())
         child->runAction(eng::ScaleTo::create(kTurnSeconds, child.get() == selectedCategory ? kFrontScale : kBackScale));
+    readFrontListAhead();
 }
 
 bool SelectScene_1::onTouchBegan(eng::Touch* touch) {

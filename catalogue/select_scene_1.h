@@ -43,4 +43,7 @@ public:
 private:
     // One step towards the limit tag; -1 turns back ("prev"), +1 on ("next").
     void turn(int step);
+    // The lesson list of the category in front decoded in the background, so
+    // that the frame that opens it decodes none.
+    void readFrontListAhead();
 };

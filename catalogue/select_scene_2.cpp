@@ -35,7 +35,32 @@ std::string lessonPathFor(int32_t category, int lesson) {
     return std::string(kLessonPrefix) + "/" + std::to_string(category) + "/" + std::to_string(lesson);
 }
 
+// The lesson's line pictures 1.png, 2.png, ... up to the first missing one.
+std::vector<std::string> previewPictures(const std::string& lessonPath) {
+    std::vector<std::string> pictures;
+    eng::FileUtils* files = eng::FileUtils::getInstance();
+    for (int k = 1;; ++k) {
+        std::string picture = lessonPath + "/" + std::to_string(k) + ".png";
+        if (!files->isFileExist(picture)) break;
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+std::string titlePicture(int32_t category) { return "select_1/text_" + std::to_string(category) + ".png"; }
+
 }  // namespace
+
+std::vector<std::string> SelectScene_2::picturesToOpen(int32_t categoryNumber) {
+    std::vector<std::string> pictures = eng::sceneFilePictures(kSceneFile);
+    pictures.push_back(titlePicture(categoryNumber));
+    pictures.push_back(kCloudPicture);
+    for (int i = 1; i <= kLessons; ++i) {
+        std::vector<std::string> previews = previewPictures(lessonPathFor(categoryNumber, i));
+        pictures.insert(pictures.end(), previews.begin(), previews.end());
+    }
+    return pictures;
+}
 
 eng::RefPtr<eng::Scene> SelectScene_2::createScene(int32_t categoryNumber) {
     auto scene = eng::Scene::create();
@@ -64,13 +89,11 @@ bool SelectScene_2::init() {
     const ButtonHandler handler = [this](eng::Ref* sender, eng::TouchEventType phase) { btnCallback(sender, phase); };
     wireButton(rootNode.get(), "return", handler);
 
-    const std::string title = "select_1/text_" + std::to_string(categoryNumber) + ".png";
-    if (auto titleSprite = eng::Sprite::create(title)) {  // a missing one is logged by the sprite
+    if (auto titleSprite = eng::Sprite::create(titlePicture(categoryNumber))) {  // a missing one is logged by the sprite
         titleSprite->setPosition(kTitleX, kTitleY);
         rootNode->addChild(titleSprite);
     }
 
-    eng::FileUtils* files = eng::FileUtils::getInstance();
     for (int i = 1; i <= kLessons; ++i) {
         auto* button = dynamic_cast<eng::Button*>(rootNode->getChildByTag(i));
         if (!button) {
@@ -81,10 +104,8 @@ bool SelectScene_2::init() {
         button->setName(lessonPath);
         button->addTouchEventListener(handler);
         const eng::Size box = button->getBoundingBox().size;
-        // The lesson's line pictures 1.png, 2.png, ... stacked, up to the first missing one.
-        for (int k = 1;; ++k) {
-            const std::string picture = lessonPath + "/" + std::to_string(k) + ".png";
-            if (!files->isFileExist(picture)) break;
+        // The lesson's line pictures, stacked.
+        for (const std::string& picture : previewPictures(lessonPath)) {
             auto preview = eng::Sprite::create(picture);
             if (!preview) break;  // there but unreadable: logged by the sprite
             preview->setPosition(box.width / 2, box.height / 2);

@@ -6,6 +6,7 @@
 // the category wheel.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/scene/scene.h"
 #include "engine/ui/widget.h"
@@ -16,6 +17,9 @@ public:
     // fails. A category outside 1..6 (from a damaged lesson path) shows
     // category 1, with a log line.
     static eng::RefPtr<eng::Scene> createScene(int32_t categoryNumber);
+    // The pictures the list of this category shows as it opens: what the
+    // wheel reads ahead for the category in front.
+    static std::vector<std::string> picturesToOpen(int32_t categoryNumber);
 
     bool init() override;
     // One drifting cloud under rootNode; each makes the next.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogue/select_scene_2.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/io/file_utils.h"
@@ -73,6 +74,18 @@ TEST_F(ReadAheadTest, EveryLessonsHubAndColouringSceneFindTheirPicturesReadAndTh
                 st.peakBytes / 1048576.0, st.budget / 1048576.0, st.count, st.bytes / 1048576.0,
                 inUsePeak / 1048576.0);
     RecordProperty("peakBytes", std::to_string(st.peakBytes));
+}
+
+TEST_F(ReadAheadTest, EveryCategorysLessonListFindsItsPicturesRead) {
+    runScene();
+    for (int c = 1; c <= 6; ++c) {
+        SCOPED_TRACE("category " + std::to_string(c));
+        cache()->removeAllTextures();
+        readAhead(SelectScene_2::picturesToOpen(c));
+        const size_t before = onDemand();
+        open(SelectScene_2::createScene(c));
+        EXPECT_EQ(onDemand(), before) << "the list decoded a picture it was not given to read ahead";
+    }
 }
 
 TEST_F(ReadAheadTest, TheMenuFindsItsPicturesReadWithTheBadgeAndEitherSoundState) {
