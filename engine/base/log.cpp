@@ -31,8 +31,12 @@ void logLevel(LogLevel level, const char* tag, const std::string& line) {
         sink()(level, tag, line);
         return;
     }
+    std::fprintf(stderr, "%s\n", logLineText(level, tag, line).c_str());
+}
+
+std::string logLineText(LogLevel level, const std::string& tag, const std::string& line) {
     static const char* names[] = {"D", "I", "E"};
-    std::fprintf(stderr, "%s/%s: %s\n", names[int(level)], tag, line.c_str());
+    return std::string(names[int(level)]) + "/" + tag + ": " + line;
 }
 
 void log(const char* tag, const char* fmt, ...) {

@@ -13,6 +13,9 @@ void log(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2,
 void logError(const char* tag, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void logLevel(LogLevel level, const char* tag, const std::string& line);
 
+// A line as the log writes it to stderr: "D/tag: line" (D, I or E), no newline.
+std::string logLineText(LogLevel level, const std::string& tag, const std::string& line);
+
 using LogSink = std::function<void(LogLevel, const std::string& tag, const std::string& line)>;
 // Replaces the sink (an empty function restores stderr); returns the previous one.
 LogSink setLogSink(LogSink sink);

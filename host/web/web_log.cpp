@@ -54,10 +54,7 @@ private:
 
 void queueLogLines() {
     eng::setLogSink([](eng::LogLevel level, const std::string& tag, const std::string& line) {
-        // As the log writes to stderr without a sink.
-        static const char* names[] = {"D", "I", "E"};
-        const std::string text = std::string(names[int(level)]) + "/" + tag + ": " + line;
-        ds_web_log_line(2, text.c_str());
+        ds_web_log_line(2, eng::logLineText(level, tag, line).c_str());
     });
 }
 
