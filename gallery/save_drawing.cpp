@@ -15,6 +15,7 @@
 #include "engine/base/log.h"
 #include "engine/io/background_writer.h"
 #include "engine/io/file_utils.h"
+#include "engine/io/texture_cache.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/render_texture.h"
 #include "engine/scene/sprite.h"
@@ -175,6 +176,10 @@ void saveDrawing(ColourAndFreeDrawingScene* scene) {
                                                   eng::UserDefault::getInstance()->setBoolForKeyInBackground(
                                                       kNewDrawingKey, true);
                                               state->written = true;
+                                              // The menu comes next, with the badge now: its
+                                              // pictures are read in the frames before it opens.
+                                              eng::TextureCache::getInstance()->prefetch(
+                                                  HelloWorld::picturesToOpen());
                                           });
     if (!asked) state->written = true;
 

@@ -12,6 +12,7 @@
 
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/headless_audio.h"
+#include "engine/io/sprite_frame_cache.h"
 #include "engine/scene/sprite.h"
 #include "tests/gallery/gallery_fixture.h"
 #include "tests/support/log_capture.h"
@@ -272,6 +273,30 @@ TEST_F(SaveDrawingTest, TheSceneChangeWaitsForTheFile) {
     ASSERT_TRUE(inMenu());
     EXPECT_TRUE(completeAtMenu);
     EXPECT_TRUE(newAtMenu);
+}
+
+// The menu that follows a save shows the badge of the new drawing: its
+// pictures, the badge's too, are read in the frames before it opens, so the
+// frame that opens it decodes none.
+TEST_F(SaveDrawingTest, TheMenuAfterASaveFindsItsPicturesReadWithTheBadge) {
+    // The sheet the splash loads for the menu's buttons, as in the game.
+    ASSERT_TRUE(TextureCache::getInstance()->addImage("moregame/moregame.png"));
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("moregame/moregame.plist");
+    ColourAndFreeDrawingScene* layer = open(kModes[1]);
+    ASSERT_TRUE(layer);
+    TextureCache* cache = TextureCache::getInstance();
+    size_t beforeMenu = 0;
+    saveDrawing(layer);
+    for (int i = 0; i < 30 && !inMenu(); ++i) {
+        BackgroundWriter::getInstance()->waitForIdle();
+        cache->waitForBackgroundLoads();
+        beforeMenu = cache->getStats().decodedOnDemand;
+        tick();  // the last one opens the menu and draws it
+    }
+    ASSERT_TRUE(inMenu());
+    ASSERT_TRUE(newMarker());
+    EXPECT_EQ(cache->getStats().decodedOnDemand, beforeMenu)
+        << "the menu decoded a picture on demand in the frame that opened it";
 }
 
 // While the limit is set, files may grow to `bytes` at most; a longer write
