@@ -29,8 +29,16 @@
 // idle time then exists, as in the browser; run back to back, the page's
 // frames would take the compiler threads' share of a core).
 //
-//   taskset -c N node bench/web_frame_times.mjs [ROUNDS] [--compiled] [--warm[=before]] [--splash S] [--paced]
+// --road whole runs the child's whole road instead (tests/e2e/road/road.txt
+// as bench/whole_road.py writes it out): from the 6.5 s splash through the
+// menu, the wheel and the list into a lesson, as a child taps, so every scene
+// opens after the one before it has read its pictures ahead; then colouring,
+// saving, the gallery, free drawing. The browser tests' road skips that way
+// in: it opens the lesson from a 0.5 s splash by command.
+//
+//   taskset -c N node bench/web_frame_times.mjs [ROUNDS] [--compiled] [--warm[=before]] [--splash S] [--paced] [--road whole]
 //     DS_WEB_DIR (default build/web), DS_DESKTOP_PROGRAM (default build/default/drawing-school)
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -50,7 +58,14 @@ const splashAt = args.indexOf('--splash');
 const splash = splashAt >= 0 ? +args[splashAt + 1] : null;
 if (splash !== null && !(splash > 0)) throw new Error('--splash takes seconds');
 const rounds = +(args.find((a, i) => /^\d+$/.test(a) && args[i - 1] !== '--splash') || 5);
-let road = fs.readFileSync(path.join(root, 'tests/web/road.txt'), 'utf8').replace(/^shot .*$/gm, '');
+const roadAt = args.indexOf('--road');
+const roadName = roadAt >= 0 ? args[roadAt + 1] : 'web';
+if (roadName !== 'web' && roadName !== 'whole') throw new Error('--road takes web or whole');
+if (roadName === 'whole' && splash !== null) throw new Error('--splash is for the web road (the whole road has its own)');
+const roadText = roadName === 'web'
+  ? fs.readFileSync(path.join(root, 'tests/web/road.txt'), 'utf8')
+  : execFileSync('python3', [path.join(root, 'bench/whole_road.py'), '--script'], { encoding: 'utf8' });
+let road = roadText.replace(/^shot .*$/gm, '');
 if (splash !== null) road = road.replace(/^wait [\d.]+$/m, `wait ${splash}`);
 const desktop = {}, web = {}, warmMs = [];
 const add = (into, text) => {
@@ -76,7 +91,8 @@ try {
   server.close();
 }
 
-console.log(`frame times in ms over ${rounds} rounds of tests/web/road.txt (median / worst)` +
+const roadFile = roadName === 'web' ? 'tests/web/road.txt' : 'tests/e2e/road/road.txt';
+console.log(`frame times in ms over ${rounds} rounds of ${roadFile} (median / worst)` +
             (compiled ? ', WebAssembly compiled ahead (--compiled)' : '') +
             (warm ? `, warm-up worker ${warm === 'before' ? 'done before the script' : 'beside the script'}` : '') +
             (splash !== null ? `, splash ${splash} s` : '') + (paced ? ', paced' : ''));

@@ -2,6 +2,7 @@
 """Frame times of the child's whole road (tests/e2e/road/road.txt), per scene.
 
     bench/whole_road.py [--binary build/default/drawing-school] [--runs 5] [--cpu 3]
+    bench/whole_road.py --script      (prints the road's script, as run, and stops)
 
 Runs the road headless --runs times (pinned to one core with taskset when
 --cpu is given) with --frame-times and prints, per scene class, over the
@@ -81,8 +82,12 @@ def main():
     ap.add_argument("--binary", default=os.path.join(ROOT, "build/default/drawing-school"))
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--cpu", type=int)
+    ap.add_argument("--script", action="store_true")
     args = ap.parse_args()
     script = road_script()
+    if args.script:
+        sys.stdout.write(script)
+        return
     line_of = moments(script)
     lines = script.splitlines()
     steady, loads, slow = {}, {}, []
