@@ -27,6 +27,12 @@ eng::RefPtr<eng::Scene> SelectScene_1::createScene() {
     return scene;
 }
 
+std::vector<std::string> SelectScene_1::picturesToOpen() {
+    std::vector<std::string> pictures = eng::sceneFilePictures(kSceneFile);
+    pictures.push_back(kCloudPicture);
+    return pictures;
+}
+
 bool SelectScene_1::init() {
     if (!Layer::init()) return false;
     rootNode = eng::loadSceneFile(kSceneFile);

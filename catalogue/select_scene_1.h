@@ -2,6 +2,9 @@
 // The category wheel: six category pictures on a wheel that the "prev" and
 // "next" buttons turn by one step; touching the picture in front opens that
 // category's lesson list. "return" goes back to the main menu.
+#include <string>
+#include <vector>
+
 #include "engine/input/touch.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/sprite.h"
@@ -11,6 +14,8 @@ class SelectScene_1 : public eng::Layer {
 public:
     // A new scene holding the wheel; null when building fails.
     static eng::RefPtr<eng::Scene> createScene();
+    // The pictures the wheel shows as it opens: what the menu reads ahead.
+    static std::vector<std::string> picturesToOpen();
 
     bool init() override;
     // One drifting cloud under rootNode; each makes the next.

@@ -7,6 +7,7 @@
 #include "engine/actions/actions.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/base/log.h"
+#include "engine/io/texture_cache.h"
 #include "engine/io/user_default.h"
 #include "engine/scene/sprite.h"
 #include "engine/studio/scene_file.h"
@@ -70,6 +71,10 @@ bool HelloWorld::init() {
     eng::Button* music = wireButton(rootNode.get(), "music", handler);
     eng::AudioEngine::getInstance()->playBackgroundMusic(kMusic, true);
     if (music) showSoundState(music);
+    // "Learn" is where a child goes from here: the wheel's pictures are read
+    // while the menu shows, so the frame that opens it decodes none.
+    scheduleOnce([](float) { eng::TextureCache::getInstance()->prefetch(SelectScene_1::picturesToOpen()); }, 0,
+                 "readWheelAhead");
     return true;
 }
 

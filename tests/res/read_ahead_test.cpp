@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogue/select_scene_1.h"
 #include "catalogue/select_scene_2.h"
 #include "colouring/colour_and_free_drawing_scene.h"
 #include "engine/audio/audio_engine.h"
@@ -104,6 +105,21 @@ TEST_F(ReadAheadTest, TheMenuFindsItsPicturesReadWithTheBadgeAndEitherSoundState
             open(HelloWorld::createScene());
             EXPECT_EQ(onDemand(), before) << "the menu decoded a picture it was not given to read ahead";
         }
+}
+
+// The menu reads the wheel ahead while it shows: "Learn" opens it without a
+// picture decoded in that frame.
+TEST_F(ReadAheadTest, TheWheelOpenedFromTheMenuFindsItsPicturesRead) {
+    runScene();
+    std::vector<std::string> menu = HelloWorld::picturesToOpen();
+    menu.push_back("moregame/moregame.png");
+    readAhead(menu);
+    open(HelloWorld::createScene());
+    eng::Director::getInstance()->tick(1.0f / 60);  // the menu's read-ahead is asked for
+    readAhead({});
+    const size_t before = onDemand();
+    open(SelectScene_1::createScene());
+    EXPECT_EQ(onDemand(), before) << "the wheel decoded a picture the menu had not read ahead";
 }
 
 }  // namespace
