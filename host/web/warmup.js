@@ -16,6 +16,12 @@
 // ends the worker when it is done, which frees all of it.
 importScripts('game.js');
 var startedAt = performance.now();
+// Chromium optimises hot functions on background threads, and ending the
+// worker drops what is still being compiled: after its road the worker
+// waits this long before it says it is done (without it, the colouring
+// scene's strokes still ran unoptimised code in the page: frames of 3-5 ms
+// where they take 0.5-1).
+var settleMs = 500;
 // The page sends the game's compiled module: this instance shares its code.
 onmessage = function(message) {
   onmessage = null;
@@ -42,7 +48,9 @@ onmessage = function(message) {
       // The drawings the road saved (into the instance's own files), for the tests.
       var saved = game.FS.analyzePath('/warmup/out/data').exists
         ? game.FS.readdir('/warmup/out/data').filter(function(f) { return /\.png$/.test(f); }).length : 0;
-      postMessage({ done: true, status: status, saved: saved, ms: performance.now() - startedAt });
+      setTimeout(function() {
+        postMessage({ done: true, status: status, saved: saved, ms: performance.now() - startedAt });
+      }, settleMs);
     });
   }).catch(function(e) {
     postMessage({ done: true, error: String(e), ms: performance.now() - startedAt });

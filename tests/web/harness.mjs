@@ -92,14 +92,29 @@ export async function runScriptInPage(browser, url, script, { files = {}, paced 
     Date.now = () => start * 1000 + (performance.now() - started);
     game.FS.mkdirTree('/run');
     game.FS.writeFile('/run/script.txt', text);
+    // The run's console lines are kept here and handed over at its end:
+    // each console call reaches this test through the DevTools protocol, and
+    // that traffic (Chromium's browser process and node, on the cores the
+    // page runs on) would land in the frames being timed; a child's browser
+    // has no such listener.
+    const lines = [];
+    const { log, error } = console;
+    console.log = (text) => lines.push(String(text));
+    console.error = (text) => lines.push(String(text));
     let status;
     try {
       status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string', 'number'],
                           ['/run/script.txt', '/run/out', '/run/frame-times.txt', paced ? 1 : 0]);
-    } finally {
-      // The page's queued log lines, also when the run ends in a trap.
+    } catch (e) {
+      // A trap: what was logged goes to the console, for the failure's report.
       if (game.flushLog) game.flushLog();
+      Object.assign(console, { log, error });
+      for (const line of lines) log(line);
+      throw e;
     }
+    // The page's queued log lines.
+    if (game.flushLog) game.flushLog();
+    Object.assign(console, { log, error });
     const frameTimes = game.FS.analyzePath('/run/frame-times.txt').exists
       ? game.FS.readFile('/run/frame-times.txt', { encoding: 'utf8' }) : '';
     const shots = {};
@@ -107,11 +122,11 @@ export async function runScriptInPage(browser, url, script, { files = {}, paced 
     for (const f of made ? game.FS.readdir('/run/out') : []) {
       if (f.endsWith('.png')) shots[f] = Array.from(game.FS.readFile('/run/out/' + f));
     }
-    return { status, shots, frameTimes, warm: warm === 'parallel' ? await window.drawingSchoolWarm : warmReport };
+    return { status, shots, lines, frameTimes, warm: warm === 'parallel' ? await window.drawingSchoolWarm : warmReport };
   }, [script, START_TIME, files, paced, warm]);
   const shots = {};
   for (const [name, bytes] of Object.entries(result.shots)) shots[name] = Buffer.from(bytes);
-  const lines = page.lines.slice();
+  const lines = page.lines.concat(result.lines);
   await page.context().close();
   return { status: result.status, shots, lines, frameTimes: result.frameTimes, warm: result.warm };
 }
