@@ -5,13 +5,13 @@
 // or stored bytes, its cost counted exactly in bits before it is written.
 #include "engine/io/deflate.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
+
+#include "engine/io/detail/zlib_stream.h"
 
 namespace eng::codec {
 
@@ -552,7 +552,7 @@ size_t ZlibCompressor::compress(const uint8_t* in, size_t size, uint8_t* out) {
         }
     }
     bw.alignToByte();
-    const uint32_t adler = libdeflate_adler32(1, in, size);
+    const uint32_t adler = detail::adler32(1, in, size);
     const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
     std::memcpy(bw.out, tail, 4);
     return size_t(bw.out + 4 - start);

@@ -16,6 +16,7 @@
 #include "engine/io/detail/png_filters.h"
 #include "engine/io/detail/png_format.h"
 #include "engine/io/detail/png_unfilter_rows.h"
+#include "engine/io/detail/zlib_stream.h"
 #include "engine/io/file_utils.h"
 #include "engine/io/image_codec.h"
 #include "engine/render/pixel_math.h"
@@ -294,7 +295,7 @@ bool decodePngRows(const uint8_t* data, size_t size, Image& out, std::string* er
     uint8_t* raw = scratch.raw.get(stride * h + kRowPadding);
     uint8_t* rows = scratch.rows.get(unfilterScratchBytes(rowBytes) + 4 * size_t(w) + kRowPadding);
     if (!raw || !rows) return fail(error, "out of memory");
-    switch (libdeflate_zlib_decompress(decompressor(), z, zlen, raw, stride * h, nullptr)) {
+    switch (detail::inflateZlib(decompressor(), z, zlen, raw, stride * h)) {
     case LIBDEFLATE_SUCCESS: break;
     case LIBDEFLATE_SHORT_OUTPUT: return fail(error, "truncated PNG (image data too short)");
     case LIBDEFLATE_INSUFFICIENT_SPACE: return fail(error, "corrupt PNG (too much image data)");

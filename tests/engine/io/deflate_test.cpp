@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/io/deflate.h"
+#include "engine/io/detail/zlib_stream.h"
 #include "engine/io/image_codec.h"
 #include "tests/support/files.h"
 #include "tests/support/png_builder.h"
@@ -228,3 +229,32 @@ TEST(Deflate, EncodedPictureReadsBackByBothDecoders) {
 }
 
 }  // namespace
+
+// Our Adler-32 (the web build's) against libdeflate's and zlib's: lengths
+// around the 32-byte steps and the blocks between reductions, the bytes that
+// make the sums largest, and running sums carried in at their largest.
+TEST(Adler32, MatchesZlibsDefinition) {
+    struct Fill { const char* name; uint8_t (*byte)(size_t); };
+    const Fill fills[] = {
+        {"all 0xFF", [](size_t) { return uint8_t(0xFF); }},
+        {"zeros", [](size_t) { return uint8_t(0); }},
+        {"counting", [](size_t i) { return uint8_t(i * 7 + 3); }},
+        {"noise", [](size_t i) { return uint8_t((i * 2654435761u) >> 13); }},
+    };
+    const size_t lengths[] = {0, 1, 15, 16, 31, 32, 33, 63, 64, 5535, 5536, 5537, 5552, 5553, 11072, 11073, 100003};
+    const uint32_t starts[] = {1, 0, 0xFFF0FFF0u, 0x12345678u % 65521 | (0x9ABCu << 16)};
+    for (const Fill& f : fills)
+        for (size_t n : lengths) {
+            Bytes data(n + 1);
+            for (size_t i = 0; i < data.size(); ++i) data[i] = f.byte(i);
+            for (uint32_t start : starts) {
+                SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(n) + " bytes, from " + std::to_string(start));
+                // From the second byte too: the kernel's loads need no alignment.
+                for (size_t at : {size_t(0), size_t(1)}) {
+                    const uint32_t want = uint32_t(libdeflate_adler32(start, data.data() + at, n));
+                    EXPECT_EQ(eng::codec::detail::adler32Sse2(start, data.data() + at, n), want);
+                    EXPECT_EQ(uint32_t(adler32(start, data.data() + at, uInt(n))), want) << "the two references differ";
+                }
+            }
+        }
+}

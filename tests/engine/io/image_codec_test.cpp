@@ -297,6 +297,24 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         return v;
     };
     auto cut = [&](size_t n) { return std::vector<uint8_t>(png.begin(), png.begin() + std::min(n, png.size())); };
+    // The image data's zlib header as CMF (method, window) and FLG (the
+    // preset-dictionary bit), its check bits made right: refused only for
+    // what the header says.
+    auto withZlibHeader = [&](uint8_t cmf, bool dictionary) {
+        auto v = png;
+        uint8_t flg = dictionary ? 0x20 : 0;
+        flg = uint8_t(flg + (31 - (unsigned(cmf) << 8 | flg) % 31) % 31);
+        v[idatData] = cmf;
+        v[idatData + 1] = flg;
+        testsupport::repairPngCrcs(v);
+        return v;
+    };
+    // The header, the image data as one IDAT of four bytes (a zlib header and
+    // an empty fixed block, no trailer), IEND.
+    std::vector<uint8_t> shortIdat(png.begin(), png.begin() + long(idatData) - 8);
+    for (uint8_t b : std::initializer_list<uint8_t>{0, 0, 0, 4, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 0}) shortIdat.push_back(b);
+    shortIdat.insert(shortIdat.end(), png.end() - 12, png.end());
+    testsupport::repairPngCrcs(shortIdat);
     PngSpec badFilter{3, 2, 6};
     badFilter.pixels = randomBytes(24, 1);
     badFilter.filterOfRow = [](int y) { return y ? 7 : 0; };
@@ -340,6 +358,11 @@ TEST(Decode, RejectsTornAndCorruptFiles) {
         {"flipped IDAT byte", with(idatData + 40, uint8_t(png[idatData + 40] ^ 0x40), false), "CRC"},
         {"bad deflate data, valid CRC", with(idatData + 2, 0xFF, true), "corrupt"},
         {"bad adler, valid CRC", with(png.size() - 12 - 5, uint8_t(png[png.size() - 17] ^ 1), true), "corrupt"},
+        {"zlib header check bits wrong", with(idatData + 1, uint8_t(png[idatData + 1] ^ 1), true), "corrupt"},
+        {"zlib method 9, not deflate", withZlibHeader(0x79, false), "corrupt"},
+        {"zlib window over 32 KiB", withZlibHeader(0x88, false), "corrupt"},
+        {"zlib preset dictionary", withZlibHeader(0x78, true), "corrupt"},
+        {"image data shorter than a zlib header and trailer", shortIdat, "corrupt"},
         {"zero width", with(8 + 8 + 3, 0, true), "size"},
         {"colour type 5", with(8 + 8 + 9, 5, true), "header"},
         {"taller than its data", with(8 + 8 + 7, uint8_t(png[8 + 8 + 7] + 1), true), "short"},
