@@ -67,9 +67,13 @@ const roadText = roadName === 'web'
   : execFileSync('python3', [path.join(root, 'bench/whole_road.py'), '--script'], { encoding: 'utf8' });
 let road = roadText.replace(/^shot .*$/gm, '');
 if (splash !== null) road = road.replace(/^wait [\d.]+$/m, `wait ${splash}`);
-const desktop = {}, web = {}, warmMs = [];
-const add = (into, text) => {
-  for (const [scene, ms] of Object.entries(framesByScene(text))) (into[scene] ||= []).push(...ms);
+// Every frame of every round, and each round's worst frame, by scene.
+const desktop = {}, web = {}, desktopWorst = {}, webWorst = {}, warmMs = [];
+const add = (into, worst, text) => {
+  for (const [scene, ms] of Object.entries(framesByScene(text))) {
+    (into[scene] ||= []).push(...ms);
+    (worst[scene] ||= []).push(Math.max(...ms));
+  }
 };
 
 const server = await serve(undefined, { isolated: true });
@@ -78,13 +82,13 @@ try {
   for (let r = 0; r < rounds; ++r) {
     const d = runScriptOnDesktop(road, 'bench-desktop', { paced });
     if (d.status !== 0) throw new Error('the desktop run failed:\n' + d.lines.join('\n'));
-    add(desktop, d.frameTimes);
+    add(desktop, desktopWorst, d.frameTimes);
     const w = await runScriptInPage(browser, server.url, road, { paced, warm });
     if (w.status !== 0) throw new Error('the web run failed:\n' + w.lines.join('\n'));
     if (warm && (!w.warm || !w.warm.done || w.warm.error || w.warm.status !== 0))
       throw new Error('the warm-up worker failed: ' + JSON.stringify(w.warm));
     if (warm) warmMs.push(w.warm.ms);
-    add(web, w.frameTimes);
+    add(web, webWorst, w.frameTimes);
   }
 } finally {
   await browser.close();
@@ -97,12 +101,21 @@ console.log(`frame times in ms over ${rounds} rounds of ${roadFile} (median / wo
             (warm ? `, warm-up worker ${warm === 'before' ? 'done before the script' : 'beside the script'}` : '') +
             (splash !== null ? `, splash ${splash} s` : '') + (paced ? ', paced' : ''));
 if (warm) console.log(`warm-up worker: ${warmMs.map((m) => m.toFixed(0)).join(', ')} ms from the page's start to done`);
-console.log('scene'.padEnd(28) + 'frames'.padStart(7) + 'desktop'.padStart(18) + 'web'.padStart(18) + 'web/desktop'.padStart(16) + '  total ms desktop / web');
+// A round's worst frame is one frame: one stall of the machine (another
+// process, the browser's own threads on the same core) decides it, so
+// besides the worst of all rounds the table gives the median of the rounds'
+// worst frames, the worst frame of a typical round.
+console.log('per scene: median frame / median of the rounds\' worst frames / worst frame of all rounds');
+console.log('scene'.padEnd(26) + 'frames'.padStart(7) + 'desktop'.padStart(23) + 'web'.padStart(23) +
+            'web/desktop'.padStart(19) + '  total ms desktop / web');
 for (const scene of Object.keys(desktop)) {
   const a = summary(desktop[scene]), b = summary(web[scene] || []);
-  const fmt = (s) => `${s.median.toFixed(2)} / ${s.worst.toFixed(2)}`.padStart(18);
+  const aw = summary(desktopWorst[scene]).median, bw = summary(webWorst[scene] || []).median;
+  const fmt = (s, w) => `${s.median.toFixed(3)} / ${w.toFixed(2)} / ${s.worst.toFixed(2)}`.padStart(23);
   const total = (v) => (v || []).reduce((x, y) => x + y, 0).toFixed(0);
-  const ratio = `${(b.median / a.median).toFixed(2)} / ${(b.worst / a.worst).toFixed(2)}`;
-  console.log(scene.padEnd(28) + String(a.frames).padStart(7) + fmt(a) + fmt(b) + ratio.padStart(16) +
+  const ratio = `${(b.median / a.median).toFixed(2)} / ${(bw / aw).toFixed(2)} / ${(b.worst / a.worst).toFixed(2)}`;
+  console.log(scene.padEnd(26) + String(a.frames).padStart(7) + fmt(a, aw) + fmt(b, bw) + ratio.padStart(19) +
               `  ${total(desktop[scene])} / ${total(web[scene])}`);
 }
+// The page's clock (performance.now, cross-origin isolated) steps by 5 us.
+console.log('(a median under 0.02 ms is within a few steps of the page\'s 5-microsecond clock: its ratio says little)');
