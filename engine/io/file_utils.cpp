@@ -105,6 +105,7 @@ void FileUtils::reset() { instance().reset(); }
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     for (const auto& p : searchPaths_)
         if (p == path) return;
+    forgetFound();
     if (front)
         searchPaths_.insert(searchPaths_.begin(), path);
     else
@@ -113,6 +114,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
+    forgetFound();
     for (const auto& p : paths) addSearchPath(p);
 }
 
@@ -126,16 +128,30 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     // With no search paths a relative name is looked up in the working directory.
     static const std::vector<std::string> kWorkingDir{""};
     const auto& dirs = searchPaths_.empty() ? kWorkingDir : searchPaths_;
+    {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        if (auto it = found_.find(filename); it != found_.end()) return it->second;
+    }
     for (const auto& dir : dirs) {
         std::string candidate = joinPath(dir, filename);
         if (!isRegularFile(candidate)) continue;
         // Absolute, so that a full path handed back to us is used as it is.
-        if (isAbsolute(candidate)) return candidate;
-        std::error_code ec;
-        fs::path abs = fs::absolute(fs::path(candidate), ec);
-        return ec ? candidate : abs.lexically_normal().string();
+        std::string full = candidate;
+        if (!isAbsolute(candidate)) {
+            std::error_code ec;
+            fs::path abs = fs::absolute(fs::path(candidate), ec);
+            if (!ec) full = abs.lexically_normal().string();
+        }
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        found_.emplace(filename, full);
+        return full;
     }
     return "";
+}
+
+void FileUtils::forgetFound() {
+    std::lock_guard<std::mutex> lock(foundMutex_);
+    found_.clear();
 }
 
 bool FileUtils::isFileExist(const std::string& filename) const {

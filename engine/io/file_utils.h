@@ -2,8 +2,10 @@
 // Asset lookup and the writable directory. Relative paths resolve against the
 // search paths in order; absolute paths are used as they are.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/value.h"
@@ -21,7 +23,11 @@ public:
     // The full (absolute) path of an existing regular file, or "" when it is
     // found nowhere. A relative name is joined to each search path in turn (to
     // the working directory when there are none); a name with a ".." step is
-    // refused, so data files cannot reach outside the asset folders.
+    // refused, so data files cannot reach outside the asset folders. A
+    // relative name once found is remembered until the search paths change
+    // (the asset folders do not change while the game runs), so asking again
+    // costs no file-system call: in the browser each one is a call into
+    // JavaScript's file system that makes garbage for its collector.
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
 
@@ -55,7 +61,11 @@ public:
     bool readValueMap(const std::string& filename, ValueMap& out, std::string* error) const;
 
 private:
+    void forgetFound();
+
     std::vector<std::string> searchPaths_;
+    mutable std::mutex foundMutex_;
+    mutable std::unordered_map<std::string, std::string> found_;  // relative name -> full path
     std::string writablePath_;
 };
 

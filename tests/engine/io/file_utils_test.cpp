@@ -45,6 +45,15 @@ TEST_F(FileUtilsTest, SearchPathsAreTriedInOrder) {
     EXPECT_EQ(fu()->fullPathForFilename("both.txt"), tmp / "front/both.txt");
     fu()->addSearchPath(tmp / "first");  // already there: not added twice
     EXPECT_EQ(fu()->getSearchPaths().size(), 3u);
+
+    // A name found is remembered, but not past a change of the search paths;
+    // a name not found is looked for again.
+    fu()->setSearchPaths({tmp / "second"});
+    EXPECT_EQ(fu()->fullPathForFilename("both.txt"), tmp / "second/both.txt");
+    tmp.write("second/missing.txt", "late");
+    EXPECT_EQ(fu()->fullPathForFilename("missing.txt"), tmp / "second/missing.txt");
+    fu()->setSearchPaths({});  // the working directory, which has neither
+    EXPECT_EQ(fu()->fullPathForFilename("both.txt"), "");
 }
 
 TEST_F(FileUtilsTest, AbsolutePathsAreUsedAsTheyAre) {
