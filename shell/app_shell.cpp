@@ -29,7 +29,7 @@ bool AppShell::applicationDidFinishLaunching() {
                                                        eng::ResolutionPolicy::ExactFit);
     director->setDisplayStats(false);
     director->setAnimationInterval(kFrameIntervalSeconds);
-    eng::FileUtils::getInstance()->addSearchPath("res");
+    eng::FileUtils::getInstance()->addSearchPath(kAssetFolder);
 
     director->runWithScene(LoadingLayer::create());
     return true;

@@ -19,6 +19,9 @@ public:
 inline constexpr float kDesignWidth = 1136.0f;
 inline constexpr float kDesignHeight = 640.0f;
 inline constexpr double kFrameIntervalSeconds = 1.0 / 60.0;
+// The folder of the game's assets, relative to the host's working directory:
+// the search path every asset name is looked up in.
+inline constexpr const char* kAssetFolder = "res";
 
 extern "C" {
 // Called once by the host when it loads the game, with the host's environment

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,21 @@ bool climbsOut(const std::string& name) {
         start = end + 1;
     }
     return false;
+}
+
+// "a/b.png": no empty, "." or ".." step, nothing before the first or after
+// the last name; the form a folder index lists its files in.
+bool isPlainRelative(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const size_t len = end - start;
+        if (len == 0 || (len == 1 && name[start] == '.') || (len == 2 && name.compare(start, 2, "..") == 0))
+            return false;
+        if (end == name.size()) return true;
+        start = end + 1;
+    }
 }
 
 std::string joinPath(const std::string& dir, const std::string& name) {
@@ -132,7 +148,15 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
         std::lock_guard<std::mutex> lock(foundMutex_);
         if (auto it = found_.find(filename); it != found_.end()) return it->second;
     }
+    const bool plain = isPlainRelative(filename);
     for (const auto& dir : dirs) {
+        if (auto index = indexes_.find(dir); plain && index != indexes_.end()) {
+            if (!index->second.files.count(filename)) continue;
+            std::string full = index->second.absolute + "/" + filename;
+            std::lock_guard<std::mutex> lock(foundMutex_);
+            found_.emplace(filename, full);
+            return full;
+        }
         std::string candidate = joinPath(dir, filename);
         if (!isRegularFile(candidate)) continue;
         // Absolute, so that a full path handed back to us is used as it is.
@@ -147,6 +171,20 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
         return full;
     }
     return "";
+}
+
+void FileUtils::setFolderIndex(const std::string& folder, const std::vector<std::string>& files) {
+    std::error_code ec;
+    std::string absolute = fs::absolute(fs::path(folder), ec).lexically_normal().string();
+    if (ec) {
+        logError(kTag, "cannot index '%s': %s; its files are looked up one by one", folder.c_str(), ec.message().c_str());
+        return;
+    }
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    FolderIndex& index = indexes_[folder];
+    index.absolute = absolute;
+    index.files = std::unordered_set<std::string>(files.begin(), files.end());
+    forgetFound();
 }
 
 void FileUtils::forgetFound() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/value.h"
@@ -30,6 +31,13 @@ public:
     // JavaScript's file system that makes garbage for its collector.
     std::string fullPathForFilename(const std::string& filename) const;
     bool isFileExist(const std::string& filename) const;
+    // The regular files of a folder that does not change while the game runs
+    // (the web build's packed assets), named relative to it ("a/b.png"): a
+    // plain name ("a/b.png", no "." step, no doubled or trailing "/") looked
+    // up in a search path spelt as `folder` is answered from this list,
+    // found or not, with no file-system call. Replaces an earlier list for
+    // the same folder; kept across changes of the search paths.
+    void setFolderIndex(const std::string& folder, const std::vector<std::string>& files);
 
     // Ends with '/'. Created on first use.
     std::string getWritablePath() const;
@@ -66,6 +74,11 @@ private:
     std::vector<std::string> searchPaths_;
     mutable std::mutex foundMutex_;
     mutable std::unordered_map<std::string, std::string> found_;  // relative name -> full path
+    struct FolderIndex {
+        std::string absolute;  // the folder's full path, no trailing '/'
+        std::unordered_set<std::string> files;
+    };
+    std::unordered_map<std::string, FolderIndex> indexes_;  // by the folder as the search paths spell it
     std::string writablePath_;
 };
 

@@ -164,6 +164,38 @@ mergeInto(LibraryManager.library, {
   ds_web_log_flush__deps: ['$dsLog'],
   ds_web_log_flush: function() { dsLog.flush(); },
 
+  // ---- the packed assets ----------------------------------------------------
+
+  // The regular files under `folder` (of the in-memory file system the data
+  // file is unpacked into), relative to it, one per line, in memory the
+  // caller frees; null when the folder is missing. Walked in JavaScript: the
+  // same through the program's file calls would be a call per folder and file.
+  ds_web_packed_files: function(folder) {
+    var root = UTF8ToString(folder);
+    try {
+      if (!FS.isDir(FS.stat(root).mode)) return 0;
+    } catch (e) {
+      return 0;
+    }
+    var names = [];
+    var walk = function(path, prefix) {
+      var entries = FS.readdir(path);
+      for (var i = 0; i < entries.length; ++i) {
+        var name = entries[i];
+        if (name === '.' || name === '..') continue;
+        var mode = FS.lstat(path + '/' + name).mode;
+        if (FS.isDir(mode)) walk(path + '/' + name, prefix + name + '/');
+        else if (FS.isFile(mode)) names.push(prefix + name);
+      }
+    };
+    walk(root, '');
+    var text = names.join('\n');
+    var size = lengthBytesUTF8(text) + 1;
+    var buffer = _malloc(size);
+    if (buffer) stringToUTF8(text, buffer, size);
+    return buffer;
+  },
+
   // ---- the host activity's methods, answered by the page -------------------
 
   // The browser's language ("de-AT" -> "de_AT", as a phone reports it).

@@ -8,15 +8,22 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/io/file_utils.h"
 #include "engine/scene/director.h"
 #include "host/common/scene_info.h"
 #include "host/headless/headless_host.h"
 #include "host/web/web_host.h"
 #include "host/web/web_log.h"
+#include "shell/app_shell.h"
+
+// web_library.js
+extern "C" char* ds_web_packed_files(const char* folder);
 
 namespace {
 
@@ -24,9 +31,25 @@ host::WebHost* gHost = nullptr;
 
 void onAnimationFrame(void*) { gHost->frame(emscripten_get_now()); }
 
-// The assets are packed under /app/res; the game finds them as "res".
+// The assets are packed under /app/res; the game finds them as "res". They
+// do not change while the page runs: their list is handed to FileUtils once,
+// so looking up a picture costs no call into JavaScript's file system.
 void enterAppFolder() {
-    if (chdir("/app") != 0) std::cerr << "drawing-school: the packed assets (/app) are missing\n";
+    if (chdir("/app") != 0) {
+        std::cerr << "drawing-school: the packed assets (/app) are missing\n";
+        return;
+    }
+    char* listed = ds_web_packed_files(kAssetFolder);
+    if (!listed) {
+        std::cerr << "drawing-school: no packed asset folder '" << kAssetFolder << "' in /app\n";
+        return;
+    }
+    std::vector<std::string> files;
+    std::istringstream lines(listed);
+    for (std::string name; std::getline(lines, name);)
+        if (!name.empty()) files.push_back(name);
+    std::free(listed);
+    eng::FileUtils::getInstance()->setFolderIndex(kAssetFolder, files);
 }
 
 }  // namespace

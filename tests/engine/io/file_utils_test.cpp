@@ -77,6 +77,41 @@ TEST_F(FileUtilsTest, RelativeSearchPathGivesAnAbsoluteResult) {
     EXPECT_EQ(fu()->fullPathForFilename(full), full);
 }
 
+// A folder with an index of its files answers from the list, for plain
+// names (others are looked up on disk as before): each name gives what the
+// disk gives, and the list is what counts (a file made after the list is
+// not found under it, one removed after it still is). A search path spelt
+// otherwise, and the next search path, are not touched by the index.
+TEST_F(FileUtilsTest, AnIndexedFolderAnswersFromItsList) {
+    tmp.write("res/a.png", "a");
+    tmp.write("res/sub/b.png", "b");
+    tmp.write("res/sub/deeper/c.png", "c");
+    tmp.write("more/only-more.png", "m");
+    const std::string rel = std::filesystem::relative(tmp / "res", std::filesystem::current_path()).string();
+    const std::vector<std::string> names = {"a.png",     "sub/b.png",  "sub/deeper/c.png", "sub",        "missing.png",
+                                            "./a.png",   "sub//b.png", "sub/./b.png",      "only-more.png", "sub/"};
+    fu()->setSearchPaths({rel, tmp / "more"});
+    std::vector<std::string> onDisk;
+    for (const std::string& n : names) onDisk.push_back(fu()->fullPathForFilename(n));
+
+    FileUtils::reset();
+    fu()->setFolderIndex(rel, {"a.png", "sub/b.png", "sub/deeper/c.png"});
+    fu()->setSearchPaths({rel, tmp / "more"});  // the index outlives a change of the search paths
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(fu()->fullPathForFilename(names[i]), onDisk[i]);
+    }
+
+    tmp.write("res/late.png", "late");
+    std::filesystem::remove(tmp / "res/a.png");
+    EXPECT_EQ(fu()->fullPathForFilename("late.png"), "") << "not in the list: the index was not asked";
+    EXPECT_EQ(fu()->fullPathForFilename("a.png"), onDisk[0]) << "in the list: the index was not asked";
+    EXPECT_EQ(fu()->fullPathForFilename("./late.png"), std::filesystem::absolute(tmp / "res/late.png").lexically_normal().string())
+        << "a name that is not plain is looked up on disk";
+    fu()->setSearchPaths({tmp / "res"});  // the same folder spelt otherwise: no index
+    EXPECT_EQ(fu()->fullPathForFilename("late.png"), tmp / "res/late.png");
+}
+
 TEST_F(FileUtilsTest, FoldersAreNotFiles) {
     tmp.write("res/sub/x.txt", "x");
     fu()->addSearchPath(tmp / "res");
