@@ -166,26 +166,61 @@ mergeInto(LibraryManager.library, {
 
   // ---- the packed assets ----------------------------------------------------
 
+  // The file system resolves a path afresh on every call (splitting,
+  // filtering and joining it: a few hundred bytes of garbage each), and a
+  // picture's read makes several calls: the collections that garbage set off
+  // cost frames several milliseconds. Paths into the packed assets, which
+  // nothing changes while the game runs, are resolved once and remembered;
+  // any node leaving the file system forgets them all.
+  $dsFsPaths__postset: 'dsFsPaths.install();',
+  $dsFsPaths: {
+    prefix: '/app/res/',
+    found: null,  // key -> what the file system's lookup gave
+    install: function() {
+      dsFsPaths.found = new Map();
+      var resolve = FS.lookupPath, remove = FS.hashRemoveNode;
+      FS.lookupPath = function(path, opts) {
+        var key = null;
+        if (typeof path === 'string' && path.startsWith(dsFsPaths.prefix) && !(opts && opts.parent)) {
+          key = (opts && opts.follow ? 'f' : 'n') + path;
+          var hit = dsFsPaths.found.get(key);
+          if (hit) return hit;
+        }
+        var result = resolve(path, opts);
+        if (key && result.node) dsFsPaths.found.set(key, result);
+        return result;
+      };
+      FS.hashRemoveNode = function(node) {
+        dsFsPaths.found.clear();
+        return remove(node);
+      };
+    },
+  },
+
   // The regular files under `folder` (of the in-memory file system the data
   // file is unpacked into), relative to it, one per line, in memory the
   // caller frees; null when the folder is missing. Walked in JavaScript: the
   // same through the program's file calls would be a call per folder and file.
+  ds_web_packed_files__deps: ['$dsFsPaths'],
   ds_web_packed_files: function(folder) {
-    var root = UTF8ToString(folder);
+    var root;
     try {
-      if (!FS.isDir(FS.stat(root).mode)) return 0;
+      root = FS.lookupPath(UTF8ToString(folder), { follow: true }).node;
     } catch (e) {
       return 0;
     }
+    if (!FS.isDir(root.mode)) return 0;
+    // Node by node, as the file system itself lists a folder: no path is
+    // resolved (and no garbage made) per file.
     var names = [];
-    var walk = function(path, prefix) {
-      var entries = FS.readdir(path);
+    var walk = function(dir, prefix) {
+      var entries = dir.node_ops.readdir(dir);
       for (var i = 0; i < entries.length; ++i) {
         var name = entries[i];
         if (name === '.' || name === '..') continue;
-        var mode = FS.lstat(path + '/' + name).mode;
-        if (FS.isDir(mode)) walk(path + '/' + name, prefix + name + '/');
-        else if (FS.isFile(mode)) names.push(prefix + name);
+        var node = FS.lookupNode(dir, name);
+        if (FS.isDir(node.mode)) walk(node, prefix + name + '/');
+        else if (FS.isFile(node.mode)) names.push(prefix + name);
       }
     };
     walk(root, '');
