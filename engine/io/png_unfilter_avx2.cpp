@@ -16,14 +16,6 @@
 
 namespace eng::codec::detail {
 
-bool cpuHasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 // d = a - c and e = b - c; the distances |e| (to a), |d| (to b), |d + e|
 // (to c); a wins ties, then b.
 template <>

@@ -20,15 +20,15 @@
 #define DS_AVX2 __attribute__((target("avx2")))
 #define DS_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-namespace eng::raster::detail {
-
-bool cpuHasAvx2() {
+bool eng::cpuHasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
     return has;
 }
+
+namespace eng::raster::detail {
 
 namespace {
 

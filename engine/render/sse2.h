@@ -17,3 +17,13 @@ using namespace eng::sse2plain;
 #else
 #include <emmintrin.h>
 #endif
+
+namespace eng {
+#if DS_SIMD_AVX2
+// Whether this processor runs AVX2, asked once; the AVX2 forms of the
+// rasterizer and the codec are chosen by it (raster_avx2.cpp).
+bool cpuHasAvx2();
+#else
+inline bool cpuHasAvx2() { return false; }
+#endif
+}  // namespace eng

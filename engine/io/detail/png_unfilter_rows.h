@@ -46,12 +46,9 @@ struct PaethPredictor {
     static __m128i predict(__m128i a, __m128i b, __m128i c) { return paethPredict16(a, b, c); }
 };
 #if DS_SIMD_AVX2
-bool cpuHasAvx2();
 // For tests: the AVX2 form, called. (A function's target is taken from its
 // first declaration, so the declarations say it too.)
 __attribute__((target("avx2"))) __m128i paethPredictAvx2(__m128i a, __m128i b, __m128i c);
-#else
-inline bool cpuHasAvx2() { return false; }
 #endif
 
 // 2 * NP Paeth rows of n bytes at once: row k unfiltered from raw[k] into

@@ -65,7 +65,6 @@ void blendRowsSse2(int16_t* vt, const uint8_t* top, const uint8_t* bot, int i0, 
 void axisSpanSse2(uint8_t* d, const uint8_t* clip, int n, const int16_t* vt, const int32_t* col, const uint8_t* wxs,
                   const Factors& f);
 #if DS_SIMD_AVX2
-bool cpuHasAvx2();
 void paintRowAvx2(uint8_t* d, const uint8_t* s, int n, const Factors& f, const uint8_t* clip);
 void drawRowsAvx2(Image& dst, const Mask* clip, const QuadScan& q, const uint8_t* base, ptrdiff_t stride, int w,
                   int h, const Factors& f, bool edgesClear);

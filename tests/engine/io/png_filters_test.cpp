@@ -79,7 +79,7 @@ int wrongPredictions(const char* form, __m128i (*predict)(__m128i, __m128i, __m1
 TEST(PngFilters, WavePredictorsMatchTheDefinitionForEveryTriple) {
     EXPECT_EQ(wrongPredictions("SSE2", eng::codec::detail::PaethPredictor<false>::predict), 0);
 #if DS_SIMD_AVX2
-    if (eng::codec::detail::cpuHasAvx2()) {
+    if (eng::cpuHasAvx2()) {
         EXPECT_EQ(wrongPredictions("AVX2", eng::codec::detail::paethPredictAvx2), 0);
     }
 #endif
@@ -151,7 +151,7 @@ Unfiltered unfilterPicture(const FilteredPicture& p, int bpp, bool avx2 = true) 
 
 // The waves' forms this machine runs: SSE2, and AVX2 where it has it.
 std::vector<bool> waveForms() {
-    if (eng::codec::detail::cpuHasAvx2()) return {false, true};
+    if (eng::cpuHasAvx2()) return {false, true};
     return {false};
 }
 
