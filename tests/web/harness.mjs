@@ -101,20 +101,18 @@ export async function runScriptInPage(browser, url, script, { files = {}, paced 
     const { log, error } = console;
     console.log = (text) => lines.push(String(text));
     console.error = (text) => lines.push(String(text));
-    let status;
+    let status, trapped = true;
     try {
       status = game.ccall('ds_web_run_script', 'number', ['string', 'string', 'string', 'number'],
                           ['/run/script.txt', '/run/out', '/run/frame-times.txt', paced ? 1 : 0]);
-    } catch (e) {
-      // A trap: what was logged goes to the console, for the failure's report.
+      trapped = false;
+    } finally {
+      // The page's queued log lines, also when the run ends in a trap; then
+      // what was logged goes to the console, for the failure's report.
       if (game.flushLog) game.flushLog();
       Object.assign(console, { log, error });
-      for (const line of lines) log(line);
-      throw e;
+      if (trapped) for (const line of lines) log(line);
     }
-    // The page's queued log lines.
-    if (game.flushLog) game.flushLog();
-    Object.assign(console, { log, error });
     const frameTimes = game.FS.analyzePath('/run/frame-times.txt').exists
       ? game.FS.readFile('/run/frame-times.txt', { encoding: 'utf8' }) : '';
     const shots = {};
