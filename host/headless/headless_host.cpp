@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/headless_audio.h"
@@ -71,6 +72,17 @@ public:
         return 0;
     }
 
+    // The frame times go to the file once the script has ended (or failed):
+    // formatting and writing them per frame would be part of the frames
+    // measured, and the web build would optimise that code in the middle of
+    // them. False when the file could not be written.
+    bool writeFrameTimes() {
+        if (!frameTimes_) return true;
+        for (const TimedFrame& t : timed_) std::fprintf(frameTimes_, "%s %.3f\n", sceneNames_[t.scene].c_str(), t.ms);
+        timed_.clear();
+        return !std::ferror(frameTimes_);
+    }
+
 private:
     // The work a frame does before its tick (a touch, opening a lesson)
     // counts as part of that frame, as it would in a real host.
@@ -107,7 +119,7 @@ private:
         // A stopped loop draws nothing: no frame to report.
         if (frameTimes_ && drawn) {
             const double ms = std::chrono::duration<double, std::milli>(end - frameStart_).count() + lateMs_;
-            std::fprintf(frameTimes_, "%s %.3f\n", sceneClassName(director_->getRunningScene()).c_str(), ms);
+            recordFrameTime(ms);
         }
         cache->waitForRequestedLoads();
         // Files being written (a saved drawing) are done by the next tick too,
@@ -145,6 +157,15 @@ private:
     void tap(eng::Vec2 at) {
         touch(eng::TouchPhase::Began, at);
         touch(eng::TouchPhase::Ended, at);
+    }
+
+    // The running scene's name is worked out once per scene, not per frame.
+    void recordFrameTime(double ms) {
+        if (sceneNames_.empty() || namedChanges_ != sceneChanges_) {
+            sceneNames_.push_back(sceneClassName(director_->getRunningScene()));
+            namedChanges_ = sceneChanges_;
+        }
+        timed_.push_back({sceneNames_.size() - 1, ms});
     }
 
     bool fail(const ScriptCommand& c, const std::string& what, int status = 1) {
@@ -247,6 +268,13 @@ private:
     bool frameStarted_ = false;
     Clock::time_point frameStart_;
     double lateMs_ = 0;  // without threads: the last frame's work after it ran this far past its time
+    struct TimedFrame {
+        size_t scene;  // into sceneNames_
+        double ms;
+    };
+    std::vector<TimedFrame> timed_;
+    std::vector<std::string> sceneNames_;  // one per scene run, in order
+    int64_t namedChanges_ = 0;             // sceneChanges_ when sceneNames_'s last name was taken
 };
 
 }  // namespace
@@ -310,6 +338,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     launch.dataDir = settings.dataDir;
     eng::Application* app = launchGame(launch);
     int status = 1;
+    bool frameTimesReported = false;  // the failure to write them is said once
     if (app) {
         // What the launch logged goes before the first frame, as a page's
         // first after-frame task follows main().
@@ -317,6 +346,11 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
         ScriptRunner runner(app, settings.outDir, frameTimes.get(), settings.paced, settings.afterFrame, sceneChanges,
                             out, err);
         status = runner.run(script.commands);
+        if (!runner.writeFrameTimes()) {
+            err << "drawing-school: cannot write the frame times to " << settings.frameTimesPath << "\n";
+            if (status == 0) status = 1;
+            frameTimesReported = true;
+        }
     } else {
         err << "drawing-school: the game did not start\n";
     }
@@ -334,7 +368,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     if (frameTimes) {
         std::FILE* f = frameTimes.release();
         const bool written = !std::ferror(f);
-        if (std::fclose(f) != 0 || !written) {
+        if ((std::fclose(f) != 0 || !written) && !frameTimesReported) {
             err << "drawing-school: cannot write the frame times to " << settings.frameTimesPath << "\n";
             if (status == 0) status = 1;
         }

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/io/image_codec.h"
 #include "tests/support/program_run.h"
@@ -149,6 +152,30 @@ TEST_F(Headless, FrameTimesHaveOneLinePerDrawnFrame) {
     RunResult unwritable = runHeadless("wait 0.1\n", dir / "out", {"--frame-times", (dir / "no" / "such" / "t.txt").string()});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("cannot write the frame times"), std::string::npos) << unwritable.err;
+}
+
+// Names are taken per scene and the times written at the end: each frame
+// must still carry the scene it drew, and a script that fails half-way
+// still gives the frames it ran.
+TEST_F(Headless, FrameTimesNameEachFramesSceneAndSurviveAFailedLine) {
+    const fs::path times = dir / "times.txt";
+    RunResult r = runHeadless("wait 0.05\nopen-menu\nwait 0.05\nopen-gallery\nwait 0.05\ntap-node no-such-node\nwait 1\n",
+                              dir / "out", {"--frame-times", times.string()});
+    ASSERT_EQ(r.status, 2) << r.err;
+    std::istringstream lines(readFile(times));
+    std::vector<std::pair<std::string, int>> runs;  // scene, frames in a row
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string scene;
+        double ms = -1;
+        ASSERT_TRUE(words >> scene >> ms) << line;
+        if (runs.empty() || runs.back().first != scene) runs.push_back({scene, 0});
+        ++runs.back().second;
+    }
+    // Each wait 0.05 is 3 frames; an open is one frame, drawn by the scene it opened.
+    const std::vector<std::pair<std::string, int>> expected = {{"LoadingLayer", 3}, {"HelloWorld", 4}, {"PhotoScene", 4}};
+    EXPECT_EQ(runs, expected);
 }
 
 TEST_F(Headless, BadCommandLinesPrintUsageAndExit2) {
