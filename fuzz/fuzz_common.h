@@ -123,6 +123,11 @@ public:
         static Scratch s;
         return s;
     }
+    // A process that ends with _exit (a forked child) runs no destructors: it
+    // removes the folder it made with this first. Nothing is made for it.
+    static void removeOwn() {
+        if (Scratch* s = made()) s->remove();
+    }
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
@@ -144,12 +149,19 @@ private:
         if (!::mkdtemp(tmpl)) fail("cannot make a scratch folder in /tmp");
         path_ = tmpl;
         owner_ = ::getpid();
+        made() = this;
     }
-    ~Scratch() {
+    ~Scratch() { remove(); }
+    void remove() {
         // Forked children (libFuzzer -fork) must not remove the parent's folder.
-        if (::getpid() != owner_) return;
+        if (::getpid() != owner_ || path_.empty()) return;
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
+        path_.clear();
+    }
+    static Scratch*& made() {
+        static Scratch* s = nullptr;
+        return s;
     }
     std::string path_;
     pid_t owner_ = 0;

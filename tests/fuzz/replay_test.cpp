@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_common.h"
 #include "tests/fuzz/harnesses.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
@@ -86,6 +87,7 @@ TEST_P(FuzzReplay, SeedsAndFindingsPassTheHarness) {
             harness->run(reinterpret_cast<const uint8_t*>(contents[i].data()), contents[i].size());
             alarm(0);
         }
+        fuzz::Scratch::removeOwn();  // _exit runs no destructors
         _exit(0);
     }
     close(fds[1]);

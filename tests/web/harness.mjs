@@ -14,6 +14,9 @@ export const config = {
   chromium: process.env.DS_CHROMIUM || 'chromium',
 };
 fs.mkdirSync(config.outDir, { recursive: true });
+// A folder of our own (no DS_TEST_OUT: a bench or a hand run) goes with the
+// process; the tests' folders are kept for their reports.
+if (!process.env.DS_TEST_OUT) process.on('exit', () => fs.rmSync(config.outDir, { recursive: true, force: true }));
 
 export const DESIGN = { width: 1136, height: 640 };
 
