@@ -32,14 +32,32 @@ test('a scripted road paints the same frames in the browser as on the desktop', 
   assert.deepEqual(scenes(web.lines), scenes(desktop.lines), 'the same scenes, in the same order');
   assert.ok(scenes(desktop.lines).length >= 2, 'the road changes scenes');
 
+  assert.equal(Object.keys(desktop.shots).length, 6);
+  await assertSameShots(desktop, web);
+});
+
+// The wheel's cards turn as they move: the general (turned and scaled)
+// picture path, which the road above hardly draws.
+test('the wheel turning paints the same frames in the browser as on the desktop', async () => {
+  const script = 'wait 0.5\nopen-menu\nwait 0.5\ntap 372 300\nwait 0.5\ntap 732 92\nwait 0.1\nshot turning-1.png\n' +
+                 'wait 0.15\nshot turning-2.png\ntap 410 92\nwait 0.05\nshot turning-back.png\n';
+  const desktop = runScriptOnDesktop(script, 'frames-wheel-desktop');
+  assert.equal(desktop.status, 0, `the desktop run failed:\n${desktop.lines.join('\n')}`);
+  const web = await runScriptInPage(browser, server.url, script);
+  assert.equal(web.status, 0, `the web run failed:\n${web.lines.join('\n')}`);
+  assert.ok(web.lines.includes('scene: SelectScene_1'), `the wheel opened:\n${web.lines.join('\n')}`);
+  assert.equal(Object.keys(desktop.shots).length, 3);
+  await assertSameShots(desktop, web);
+});
+
+// The same shots, byte for byte; otherwise how far apart they are, both kept for a look.
+async function assertSameShots(desktop, web) {
   const names = Object.keys(desktop.shots).sort();
   assert.deepEqual(Object.keys(web.shots).sort(), names, 'the same shots');
-  assert.equal(names.length, 6);
   const page = await browser.newPage();
   try {
     for (const name of names) {
       if (web.shots[name].equals(desktop.shots[name])) continue;
-      // Say how far apart they are, and keep both for a look.
       const a = await decodePng(page, desktop.shots[name]);
       const b = await decodePng(page, web.shots[name]);
       let differing = 0, first = -1;
@@ -57,7 +75,7 @@ test('a scripted road paints the same frames in the browser as on the desktop', 
   } finally {
     await page.close();
   }
-});
+}
 
 test('a malformed script fails in the browser as it does on the desktop', async () => {
   const bad = 'wait 1\njump 3\n';
