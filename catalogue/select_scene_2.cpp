@@ -148,8 +148,10 @@ void SelectScene_2::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
     if (name.compare(0, 12, kLessonPrefix) != 0) return;
 
     const eng::LocalDateTime now = eng::localNow();
-    std::printf("%d-%02d-%02d %02d:%02d:%02d\n", now.year, now.month, now.day, now.hour, now.minute, now.second);
-    std::fflush(stdout);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    eng::printLine(stamp);
     const int dateNumber = now.year * 10000 + now.month * 100 + now.day;
     eng::log(kTag, "%d", dateNumber);
 

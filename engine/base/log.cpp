@@ -11,6 +11,7 @@ namespace {
 std::mutex& logMutex() { static std::mutex m; return m; }
 LogSink& sink() { static LogSink s; return s; }
 LogLevel& threshold() { static LogLevel l = LogLevel::Debug; return l; }
+PrintSink& printSink() { static PrintSink s; return s; }
 
 std::string format(const char* fmt, va_list ap) {
     va_list copy;
@@ -65,6 +66,23 @@ LogSink setLogSink(LogSink s) {
 void setLogThreshold(LogLevel level) {
     std::lock_guard<std::mutex> lock(logMutex());
     threshold() = level;
+}
+
+void printLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex());
+    if (printSink()) {
+        printSink()(line);
+        return;
+    }
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+PrintSink setPrintSink(PrintSink s) {
+    std::lock_guard<std::mutex> lock(logMutex());
+    PrintSink old = std::move(printSink());
+    printSink() = std::move(s);
+    return old;
 }
 
 }  // namespace eng

@@ -56,6 +56,7 @@ void queueLogLines() {
     eng::setLogSink([](eng::LogLevel level, const std::string& tag, const std::string& line) {
         ds_web_log_line(2, eng::logLineText(level, tag, line).c_str());
     });
+    eng::setPrintSink([](const std::string& line) { ds_web_log_line(1, line.c_str()); });
 }
 
 void flushLogLines() { ds_web_log_flush(); }

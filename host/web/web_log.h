@@ -11,7 +11,8 @@
 
 namespace host {
 
-// Sends the engine's log (eng::log) to the queue, as stderr lines.
+// Sends the engine's log (eng::log) to the queue, as stderr lines, and the
+// program's output lines (eng::printLine) as stdout lines.
 void queueLogLines();
 // Writes the queued lines out now.
 void flushLogLines();
