@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,6 +51,17 @@ void enterAppFolder() {
         if (!name.empty()) files.push_back(name);
     std::free(listed);
     eng::FileUtils::getInstance()->setFolderIndex(kAssetFolder, files);
+}
+
+// The first local time a page asks for runs emscripten's JavaScript that
+// reads the browser's time zone (tzset, localtime: compiled on their first
+// call, Date objects made): 0.6-1 ms, which fell in the frame of the lesson
+// list's first tap (its date line). Asked once at start, it costs no frame.
+void readTimeZone() {
+    tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
 }
 
 }  // namespace
@@ -136,6 +148,7 @@ EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* o
         return 1;
     }
     enterAppFolder();
+    readTimeZone();
     host::HeadlessSettings s;
     s.scriptPath = scriptPath;
     s.outDir = outDir;
@@ -161,6 +174,7 @@ EMSCRIPTEN_KEEPALIVE int ds_web_run_script(const char* scriptPath, const char* o
 int main() {
     host::queueLogLines();
     enterAppFolder();
+    readTimeZone();
     static host::WebHost webHost;
     if (!webHost.open(host::WebSettings{})) return 1;
     gHost = &webHost;
