@@ -49,6 +49,8 @@ std::vector<std::string> previewPictures(const std::string& lessonPath) {
 
 std::string titlePicture(int32_t category) { return "select_1/text_" + std::to_string(category) + ".png"; }
 
+constexpr const char* kBuildPromptKey = "buildPromptAhead";
+
 }  // namespace
 
 std::vector<std::string> SelectScene_2::picturesToOpen(int32_t categoryNumber) {
@@ -120,17 +122,48 @@ bool SelectScene_2::init() {
     // While the child chooses, the hub's pictures of all six lessons are
     // decoded in the background, from the next frame on; so are the rating
     // prompt's while it can still come (lessons 2, 5 and 6 ask until rated),
-    // so that the frame that opens it does not decode them.
+    // and once they are in, the prompt is built: the frame that opens it
+    // then decodes, reads and builds nothing.
     scheduleOnce(
         [this](float) {
             eng::TextureCache* cache = eng::TextureCache::getInstance();
-            if (!eng::UserDefault::getInstance()->getBoolForKey(kIsDoneKey, false))
-                cache->prefetch(eng::sceneFilePictures(kPromptSceneFile));  // names the title picture too
+            if (!promptShown_ && !eng::UserDefault::getInstance()->getBoolForKey(kIsDoneKey, false)) {
+                promptPictures_ = eng::sceneFilePictures(kPromptSceneFile);  // names the title picture too
+                cache->prefetch(promptPictures_);
+                schedule([this](float) { buildPromptAhead(); }, 0, kBuildPromptKey);
+            }
             for (int i = 1; i <= kLessons; ++i)
                 cache->prefetch(IearnDrawingScene::picturesToOpen(lessonPathFor(categoryNumber, i)));
         },
         0, "readLessonsAhead");
     return true;
+}
+
+// Each frame until the prompt's pictures are in (or nothing more is on its
+// way: a missing one is then logged by the build, in this frame, not in the
+// prompt's). Building takes a fraction of a millisecond, in a frame of the
+// list's that otherwise paints a cloud; in the prompt's frame it came on top
+// of the whole frame's repaint, and in the browser with the file system's
+// JavaScript.
+void SelectScene_2::buildPromptAhead() {
+    eng::TextureCache* cache = eng::TextureCache::getInstance();
+    if (cache->hasBackgroundLoads())
+        for (const std::string& p : promptPictures_)
+            if (!cache->getTextureForKey(p)) return;
+    unschedule(kBuildPromptKey);
+    promptAhead = buildPrompt();
+}
+
+eng::RefPtr<eng::Node> SelectScene_2::buildPrompt() {
+    eng::RefPtr<eng::Node> prompt = eng::loadSceneFile(kPromptSceneFile);  // logs why not
+    if (!prompt) return nullptr;
+    prompt->setName("CommentsLayer");
+    if (auto* title = dynamic_cast<eng::Sprite*>(prompt->getChildByName("title_1"))) {
+        title->setTexture(kPromptTitlePicture);  // logs when it cannot
+    } else {
+        eng::logError(kTag, "'%s' has no sprite \"title_1\"", kPromptSceneFile);
+    }
+    return prompt;
 }
 
 void SelectScene_2::createCloud() {
@@ -164,7 +197,10 @@ void SelectScene_2::btnCallback(eng::Ref* sender, eng::TouchEventType phase) {
 }
 
 void SelectScene_2::showRatingPrompt(const std::string& lessonPath) {
-    eng::RefPtr<eng::Node> prompt = eng::loadSceneFile(kPromptSceneFile);
+    // Built ahead unless the child was quicker than the read-ahead.
+    promptShown_ = true;
+    unschedule(kBuildPromptKey);
+    eng::RefPtr<eng::Node> prompt = promptAhead ? std::move(promptAhead) : buildPrompt();
     if (!prompt) {
         // Without its prompt the lesson still opens: the child is not left waiting.
         eng::logError(kTag, "cannot load '%s'; opening '%s' without the rating prompt", kPromptSceneFile,
@@ -173,7 +209,6 @@ void SelectScene_2::showRatingPrompt(const std::string& lessonPath) {
         return;
     }
     addChild(prompt);  // after rootNode: above the list
-    prompt->setName("CommentsLayer");
     commentsLayer = prompt.get();
 
     // The prompt belongs to this layer, so its handlers never outlive it.
@@ -181,11 +216,6 @@ void SelectScene_2::showRatingPrompt(const std::string& lessonPath) {
         myBtnCallback(sender, phase, lessonPath);
     });
     setListTouches(false, rootNode->getChildByName(lessonPath));
-    if (auto* title = dynamic_cast<eng::Sprite*>(commentsLayer->getChildByName("title_1"))) {
-        title->setTexture(kPromptTitlePicture);  // logs when it cannot
-    } else {
-        eng::logError(kTag, "'%s' has no sprite \"title_1\"", kPromptSceneFile);
-    }
 }
 
 void SelectScene_2::myBtnCallback(eng::Ref* sender, eng::TouchEventType phase, const std::string& lessonPath) {

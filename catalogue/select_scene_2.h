@@ -40,10 +40,19 @@ public:
     eng::RefPtr<eng::Node> rootNode;     // the scene file's root, also the layer's child
     int32_t categoryNumber = 0;          // 1..6, set before the scene is built
     eng::Node* commentsLayer = nullptr;  // the rating prompt while shown, held by this layer
+    // The rating prompt built ahead while the child chooses (not in the tree
+    // until shown); null before, once shown, and when it cannot come (rated).
+    eng::RefPtr<eng::Node> promptAhead;
 
 private:
+    // The prompt's tree, its title set; null when its file fails (logged by the reader).
+    eng::RefPtr<eng::Node> buildPrompt();
+    void buildPromptAhead();
     void showRatingPrompt(const std::string& lessonPath);
     // Touches of "return" and the six lesson buttons, except `keep`.
     void setListTouches(bool enabled, eng::Node* keep = nullptr);
     void openLesson(const std::string& lessonPath);
+
+    std::vector<std::string> promptPictures_;  // read ahead for the prompt while it can come
+    bool promptShown_ = false;                 // once shown, nothing more of it is read or built ahead
 };

@@ -215,29 +215,48 @@ TEST_F(ListTest, PromptLessonsPromptFromTheEighteenthOfNovember2016) {
     }
 }
 
-// The prompt's pictures are read ahead while it can come, so that the frame
-// that opens it decodes none; once rated they are not read at all.
-TEST_F(ListTest, ThePromptsPicturesAreReadAheadUntilRated) {
+// The prompt's pictures are read ahead while it can come, and the prompt is
+// built once they are in, so that the frame that opens it decodes, reads and
+// builds nothing: it shows the prompt built ahead. Once rated nothing of it
+// is read or built; a child quicker than the read-ahead gets a prompt built
+// there and then, and no second one is built behind it.
+TEST_F(ListTest, ThePromptIsReadAndBuiltAheadUntilRated) {
     const std::vector<std::string> pictures = eng::sceneFilePictures(SelectScene_2::kPromptSceneFile);
     ASSERT_FALSE(pictures.empty());
     eng::TextureCache* cache = eng::TextureCache::getInstance();
-    for (const bool rated : {false, true}) {
-        SCOPED_TRACE(rated ? "rated" : "not rated");
+    struct Case {
+        const char* name;
+        bool rated, tapFirst;
+    } cases[] = {{"not rated", false, false}, {"rated", true, false}, {"tapped before the read-ahead", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         cache->removeAllTextures();
-        eng::UserDefault::getInstance()->setBoolForKey("isDone", rated);
+        eng::UserDefault::getInstance()->setBoolForKey("isDone", c.rated);
+        setDate(2024, 6, 1);
         ASSERT_TRUE(open(3));
+        if (c.tapFirst) {
+            testing::internal::CaptureStdout();
+            touchLesson(2);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(prompting());
+        }
         tick();  // the read-ahead is asked for from the second frame on
         cache->waitForBackgroundLoads();
-        cache->processCompletions();
+        ticks(2);  // its pictures delivered, then the prompt built
         for (const std::string& p : pictures)
-            EXPECT_EQ(cache->getTextureForKey(p) != nullptr, !rated) << p;
-        if (rated) continue;
-        setDate(2024, 6, 1);
+            EXPECT_EQ(cache->getTextureForKey(p) != nullptr, !c.rated) << p;
+        EXPECT_EQ(list->promptAhead != nullptr, !c.rated && !c.tapFirst);
+        if (c.rated || c.tapFirst) continue;
+        const eng::Node* ahead = list->promptAhead.get();
+        EXPECT_EQ(ahead->getParent(), nullptr) << "not shown before the tap";
+        EXPECT_EQ(ahead->getReferenceCount(), 1) << "held by the list alone";
         const size_t before = cache->getStats().decodedOnDemand;
         testing::internal::CaptureStdout();
         touchLesson(2);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(prompting());
+        EXPECT_EQ(list->commentsLayer, ahead) << "the prompt shown is the one built ahead";
+        EXPECT_TRUE(list->promptAhead == nullptr);
         EXPECT_EQ(cache->getStats().decodedOnDemand, before) << "the prompt's frame decoded a picture";
     }
 }
