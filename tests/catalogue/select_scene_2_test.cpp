@@ -219,7 +219,8 @@ TEST_F(ListTest, PromptLessonsPromptFromTheEighteenthOfNovember2016) {
 // built once they are in, so that the frame that opens it decodes, reads and
 // builds nothing: it shows the prompt built ahead. Once rated nothing of it
 // is read or built; a child quicker than the read-ahead gets a prompt built
-// there and then, and no second one is built behind it.
+// there and then, and no second one is built behind it. A prompt built
+// ahead and never shown goes with the list.
 TEST_F(ListTest, ThePromptIsReadAndBuiltAheadUntilRated) {
     const std::vector<std::string> pictures = eng::sceneFilePictures(SelectScene_2::kPromptSceneFile);
     ASSERT_FALSE(pictures.empty());
@@ -227,7 +228,11 @@ TEST_F(ListTest, ThePromptIsReadAndBuiltAheadUntilRated) {
     struct Case {
         const char* name;
         bool rated, tapFirst;
-    } cases[] = {{"not rated", false, false}, {"rated", true, false}, {"tapped before the read-ahead", false, true}};
+        int lessonTapped;
+    } cases[] = {{"not rated", false, false, 2},
+                 {"rated", true, false, 2},
+                 {"tapped before the read-ahead", false, true, 2},
+                 {"a lesson without the prompt", false, false, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cache->removeAllTextures();
@@ -247,15 +252,20 @@ TEST_F(ListTest, ThePromptIsReadAndBuiltAheadUntilRated) {
             EXPECT_EQ(cache->getTextureForKey(p) != nullptr, !c.rated) << p;
         EXPECT_EQ(list->promptAhead != nullptr, !c.rated && !c.tapFirst);
         if (c.rated || c.tapFirst) continue;
-        const eng::Node* ahead = list->promptAhead.get();
+        const eng::RefPtr<eng::Node> ahead = list->promptAhead;
         EXPECT_EQ(ahead->getParent(), nullptr) << "not shown before the tap";
-        EXPECT_EQ(ahead->getReferenceCount(), 1) << "held by the list alone";
+        EXPECT_EQ(ahead->getReferenceCount(), 2) << "held by the list alone (and this test)";
         const size_t before = cache->getStats().decodedOnDemand;
         testing::internal::CaptureStdout();
-        touchLesson(2);
+        IearnDrawingScene* hub = touchLesson(c.lessonTapped);
         testing::internal::GetCapturedStdout();
+        if (c.lessonTapped == 1) {
+            ASSERT_TRUE(hub);
+            EXPECT_EQ(ahead->getReferenceCount(), 1) << "released with the list";
+            continue;
+        }
         ASSERT_TRUE(prompting());
-        EXPECT_EQ(list->commentsLayer, ahead) << "the prompt shown is the one built ahead";
+        EXPECT_EQ(list->commentsLayer, ahead.get()) << "the prompt shown is the one built ahead";
         EXPECT_TRUE(list->promptAhead == nullptr);
         EXPECT_EQ(cache->getStats().decodedOnDemand, before) << "the prompt's frame decoded a picture";
     }
