@@ -173,7 +173,7 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return "";
 }
 
-void FileUtils::setFolderIndex(const std::string& folder, const std::vector<std::string>& files) {
+void FileUtils::setFolderIndex(const std::string& folder, const std::vector<std::string>& files, FolderReader reader) {
     std::error_code ec;
     std::string absolute = fs::absolute(fs::path(folder), ec).lexically_normal().string();
     if (ec) {
@@ -184,7 +184,19 @@ void FileUtils::setFolderIndex(const std::string& folder, const std::vector<std:
     FolderIndex& index = indexes_[folder];
     index.absolute = absolute;
     index.files = std::unordered_set<std::string>(files.begin(), files.end());
+    index.reader = std::move(reader);
     forgetFound();
+}
+
+bool FileUtils::readListed(const std::string& fullPath, size_t maxBytes, std::vector<uint8_t>& out) const {
+    for (const auto& [folder, index] : indexes_) {
+        const std::string& dir = index.absolute;
+        if (!index.reader || fullPath.size() <= dir.size() + 1 || fullPath.compare(0, dir.size(), dir) != 0 ||
+            fullPath[dir.size()] != '/' || !index.files.count(fullPath.substr(dir.size() + 1)))
+            continue;
+        return index.reader(fullPath, maxBytes, out);
+    }
+    return false;
 }
 
 void FileUtils::forgetFound() {
@@ -240,7 +252,7 @@ std::optional<std::vector<uint8_t>> FileUtils::getDataFromFile(const std::string
     }
     std::vector<uint8_t> data;
     std::string why;
-    if (!readWhole(full, data, why)) {
+    if (!readFile(full, data, &why)) {
         logError(kTag, "cannot read '%s': %s", full.c_str(), why.c_str());
         return std::nullopt;
     }
@@ -248,6 +260,13 @@ std::optional<std::vector<uint8_t>> FileUtils::getDataFromFile(const std::string
 }
 
 bool FileUtils::readFile(const std::string& fullPath, std::vector<uint8_t>& out, std::string* error) const {
+    // One byte over the limit tells a file that is too large.
+    if (readListed(fullPath, size_t(kMaxFileBytes) + 1, out)) {
+        if (out.size() <= kMaxFileBytes) return true;
+        out.clear();
+        if (error) *error = "too large (the limit is 256 MB)";
+        return false;
+    }
     std::string why;
     if (readWhole(fullPath, out, why)) return true;
     if (error) *error = why;
@@ -260,6 +279,7 @@ bool FileUtils::readFileStart(const std::string& fullPath, size_t maxBytes, std:
         if (error) *error = std::move(why);
         return false;
     };
+    if (readListed(fullPath, maxBytes, out)) return true;
     const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failWith(std::strerror(errno));
     struct stat st;

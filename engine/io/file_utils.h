@@ -2,6 +2,7 @@
 // Asset lookup and the writable directory. Relative paths resolve against the
 // search paths in order; absolute paths are used as they are.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,7 +38,14 @@ public:
     // up in a search path spelt as `folder` is answered from this list,
     // found or not, with no file-system call. Replaces an earlier list for
     // the same folder; kept across changes of the search paths.
-    void setFolderIndex(const std::string& folder, const std::vector<std::string>& files);
+    // `reader`, when given, reads the listed files instead of the file system
+    // (the web page's packed assets are in the page's memory already; each
+    // file-system call is several calls into JavaScript): the first maxBytes
+    // bytes of the file at the full path into `out`, or false, and the file
+    // system reads it instead. Reads of a full path spelt as the index spells
+    // it (its full path, "/", a listed name) are the ones given to it.
+    using FolderReader = std::function<bool(const std::string& fullPath, size_t maxBytes, std::vector<uint8_t>& out)>;
+    void setFolderIndex(const std::string& folder, const std::vector<std::string>& files, FolderReader reader = {});
 
     // Ends with '/'. Created on first use.
     std::string getWritablePath() const;
@@ -74,9 +82,13 @@ private:
     std::vector<std::string> searchPaths_;
     mutable std::mutex foundMutex_;
     mutable std::unordered_map<std::string, std::string> found_;  // relative name -> full path
+    // True when an index's reader read the file.
+    bool readListed(const std::string& fullPath, size_t maxBytes, std::vector<uint8_t>& out) const;
+
     struct FolderIndex {
         std::string absolute;  // the folder's full path, no trailing '/'
         std::unordered_set<std::string> files;
+        FolderReader reader;   // may be empty
     };
     std::unordered_map<std::string, FolderIndex> indexes_;  // by the folder as the search paths spell it
     std::string writablePath_;

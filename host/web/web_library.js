@@ -170,12 +170,15 @@ mergeInto(LibraryManager.library, {
   // filtering and joining it: a few hundred bytes of garbage each), and a
   // picture's read makes several calls: the collections that garbage set off
   // cost frames several milliseconds. Paths into the packed assets, which
-  // nothing changes while the game runs, are resolved once and remembered;
-  // any node leaving the file system forgets them all.
+  // nothing changes while the game runs, are resolved once and remembered
+  // (all of them when the folder is listed at start: a first lookup runs
+  // the file system's JavaScript cold, a few hundred microseconds in a
+  // frame); a node of theirs leaving the file system forgets them all.
   $dsFsPaths__postset: 'dsFsPaths.install();',
   $dsFsPaths: {
     prefix: '/app/res/',
     found: null,  // key -> what the file system's lookup gave
+    last: null,   // the node ds_web_packed_size found
     install: function() {
       dsFsPaths.found = new Map();
       var resolve = FS.lookupPath, remove = FS.hashRemoveNode;
@@ -191,10 +194,43 @@ mergeInto(LibraryManager.library, {
         return result;
       };
       FS.hashRemoveNode = function(node) {
-        dsFsPaths.found.clear();
+        // A saved drawing's rename leaves the writable folder: that keeps them.
+        if ((FS.getPath(node) + '/').startsWith(dsFsPaths.prefix)) dsFsPaths.found.clear();
         return remove(node);
       };
     },
+    // What a lookup of the plain path `path` gives for `node` (a packed tree
+    // has no links: followed or not, the same).
+    remember: function(path, node) {
+      if (!path.startsWith(dsFsPaths.prefix)) return;
+      var result = { path: path, node: node };
+      dsFsPaths.found.set('f' + path, result);
+      dsFsPaths.found.set('n' + path, result);
+    },
+  },
+
+  // The packed file at the full path `path`, looked up among the paths
+  // remembered above: its size, or -1 when it is none of them (the caller
+  // then reads it through the file system, which says why not). Its node is
+  // kept for ds_web_packed_copy, which the caller makes next. Two calls in
+  // place of the file system's open, fstat, reads and close.
+  ds_web_packed_size__deps: ['$dsFsPaths'],
+  ds_web_packed_size: function(path) {
+    var hit = dsFsPaths.found.get('f' + UTF8ToString(path));
+    dsFsPaths.last = hit && FS.isFile(hit.node.mode) && hit.node.contents ? hit.node : null;
+    return dsFsPaths.last ? dsFsPaths.last.usedBytes : -1;
+  },
+  // The first `size` bytes of the file ds_web_packed_size found, to `into`;
+  // the bytes copied.
+  ds_web_packed_copy__deps: ['$dsFsPaths', '$MEMFS'],
+  ds_web_packed_copy: function(into, size) {
+    var node = dsFsPaths.last;
+    dsFsPaths.last = null;
+    if (!node) return 0;
+    var data = MEMFS.getFileDataAsTypedArray(node);
+    var n = Math.min(size, data.length);
+    HEAPU8.set(data.subarray(0, n), into);
+    return n;
   },
 
   // The regular files under `folder` (of the in-memory file system the data
@@ -213,12 +249,15 @@ mergeInto(LibraryManager.library, {
     // Node by node, as the file system itself lists a folder: no path is
     // resolved (and no garbage made) per file.
     var names = [];
+    var rootPath = FS.getPath(root) + '/';
     var walk = function(dir, prefix) {
       var entries = dir.node_ops.readdir(dir);
       for (var i = 0; i < entries.length; ++i) {
         var name = entries[i];
         if (name === '.' || name === '..') continue;
         var node = FS.lookupNode(dir, name);
+        if (FS.isLink(node.mode)) continue;
+        dsFsPaths.remember(rootPath + prefix + name, node);
         if (FS.isDir(node.mode)) walk(node, prefix + name + '/');
         else if (FS.isFile(node.mode)) names.push(prefix + name);
       }

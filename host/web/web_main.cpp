@@ -8,6 +8,8 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -25,6 +27,8 @@
 
 // web_library.js
 extern "C" char* ds_web_packed_files(const char* folder);
+extern "C" int ds_web_packed_size(const char* path);
+extern "C" int ds_web_packed_copy(uint8_t* into, int size);
 
 namespace {
 
@@ -50,7 +54,15 @@ void enterAppFolder() {
     for (std::string name; std::getline(lines, name);)
         if (!name.empty()) files.push_back(name);
     std::free(listed);
-    eng::FileUtils::getInstance()->setFolderIndex(kAssetFolder, files);
+    // Their bytes are in the page's memory already: copied from there, a read
+    // is two calls into JavaScript instead of the file system's five or more.
+    eng::FileUtils::getInstance()->setFolderIndex(
+        kAssetFolder, files, [](const std::string& fullPath, size_t maxBytes, std::vector<uint8_t>& out) {
+            const int size = ds_web_packed_size(fullPath.c_str());
+            if (size < 0) return false;
+            out.resize(std::min(size_t(size), maxBytes));
+            return ds_web_packed_copy(out.data(), int(out.size())) == int(out.size());
+        });
 }
 
 // The first local time a page asks for runs emscripten's JavaScript that

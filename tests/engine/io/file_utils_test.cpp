@@ -112,6 +112,59 @@ TEST_F(FileUtilsTest, AnIndexedFolderAnswersFromItsList) {
     EXPECT_EQ(fu()->fullPathForFilename("late.png"), tmp / "res/late.png");
 }
 
+// An index may come with a reader for its listed files (the web page's
+// packed assets): reads of a listed file's full path, spelt as the index
+// spells it, go to it, whichever way the file is read; anything else, and
+// a file it cannot read, is read from disk.
+TEST_F(FileUtilsTest, AnIndexedFolderMayReadItsFilesItself) {
+    tmp.write("res/a.png", "disk a");
+    tmp.write("res/sub/b.png", "disk b");
+    tmp.write("res/c.png", "disk c");
+    const std::string rel = std::filesystem::relative(tmp / "res", std::filesystem::current_path()).string();
+    const std::string dir = std::filesystem::absolute(tmp / "res").lexically_normal().string();
+    std::vector<std::pair<std::string, size_t>> asked;
+    fu()->setFolderIndex(rel, {"a.png", "sub/b.png"}, [&](const std::string& full, size_t maxBytes, std::vector<uint8_t>& out) {
+        asked.push_back({full, maxBytes});
+        if (full != dir + "/a.png") return false;
+        const std::string text = "memory a";
+        out.assign(text.begin(), text.begin() + long(std::min(maxBytes, text.size())));
+        return true;
+    });
+    fu()->setSearchPaths({rel});
+    auto text = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+
+    const struct Case {
+        std::string path;
+        std::string whole;  // readFile
+        bool reader;        // asked
+    } cases[] = {
+        {dir + "/a.png", "memory a", true},
+        {dir + "/sub/b.png", "disk b", true},  // the reader cannot: from disk
+        {dir + "/c.png", "disk c", false},     // not listed
+        {dir + "/./a.png", "disk a", false},   // not spelt as the index spells it
+        {dir + "//a.png", "disk a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        asked.clear();
+        std::vector<uint8_t> out;
+        std::string error;
+        ASSERT_TRUE(fu()->readFile(c.path, out, &error)) << error;
+        EXPECT_EQ(text(out), c.whole);
+        EXPECT_EQ(!asked.empty(), c.reader);
+    }
+
+    asked.clear();
+    std::vector<uint8_t> head;
+    ASSERT_TRUE(fu()->readFileStart(dir + "/a.png", 3, head, nullptr));
+    EXPECT_EQ(text(head), "mem");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, 3u) << "a header read asks for the header only";
+    auto data = fu()->getDataFromFile("a.png");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(text(*data), "memory a") << "a read by name goes through the reader too";
+}
+
 TEST_F(FileUtilsTest, FoldersAreNotFiles) {
     tmp.write("res/sub/x.txt", "x");
     fu()->addSearchPath(tmp / "res");
