@@ -1,5 +1,5 @@
 // Frame times of the web build against the desktop's, scene by scene: the
-// browser tests' road (tests/web/road.txt, shots left out) is run in virtual
+// browser tests' road (tests/web/road.txt, shots and file copies left out) is run in virtual
 // time by the desktop program and in Chromium, both with --frame-times (the
 // wall time of each drawn frame: its touch, its tick, its drawing), ROUNDS
 // times each; per scene it prints the median and the worst frame of each
@@ -65,7 +65,9 @@ if (roadName === 'whole' && splash !== null) throw new Error('--splash is for th
 const roadText = roadName === 'web'
   ? fs.readFileSync(path.join(root, 'tests/web/road.txt'), 'utf8')
   : execFileSync('python3', [path.join(root, 'bench/whole_road.py'), '--script'], { encoding: 'utf8' });
-let road = roadText.replace(/^shot .*$/gm, '');
+// Shots and copies of the game's files are for the tests, never a child's:
+// left out, their code does not run (or get optimised) among the frames timed.
+let road = roadText.replace(/^(shot|keep-data) .*$/gm, '');
 if (splash !== null) road = road.replace(/^wait [\d.]+$/m, `wait ${splash}`);
 // Every frame of every round, and each round's worst frame, by scene.
 const desktop = {}, web = {}, desktopWorst = {}, webWorst = {}, warmMs = [];
