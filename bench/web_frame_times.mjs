@@ -1,5 +1,5 @@
 // Frame times of the web build against the desktop's, scene by scene: the
-// browser tests' road (tests/web/road.txt, shots and file copies left out) is run in virtual
+// browser tests' road (tests/web/road.txt, shots left out) is run in virtual
 // time by the desktop program and in Chromium, both with --frame-times (the
 // wall time of each drawn frame: its touch, its tick, its drawing), ROUNDS
 // times each; per scene it prints the median and the worst frame of each
@@ -33,8 +33,9 @@
 // as bench/whole_road.py writes it out): from the 6.5 s splash through the
 // menu, the wheel and the list into a lesson, as a child taps, so every scene
 // opens after the one before it has read its pictures ahead; then colouring,
-// saving, the gallery, free drawing. The browser tests' road skips that way
-// in: it opens the lesson from a 0.5 s splash by command.
+// saving, the gallery, free drawing (its shots and keep-data copies left
+// out). The browser tests' road skips that way in: it opens the lesson from
+// a 0.5 s splash by command.
 //
 //   taskset -c N node bench/web_frame_times.mjs [ROUNDS] [--compiled] [--warm[=before]] [--splash S] [--paced] [--road whole]
 //     DS_WEB_DIR (default build/web), DS_DESKTOP_PROGRAM (default build/default/drawing-school)
