@@ -424,10 +424,12 @@ TEST_F(ResTest, ToolPicturesShowTheColourOfTheirNumber) {
         }
         for (int n = 0; n < f.count; ++n) {
             EXPECT_GE(hits[size_t(n)][size_t(n)], 150) << f.prefix << n + 1 << " shows too little of its colour";
-            for (int m = 0; m < f.count; ++m)
-                if (m != n)
+            for (int m = 0; m < f.count; ++m) {
+                if (m != n) {
                     EXPECT_GT(hits[size_t(n)][size_t(n)], hits[size_t(m)][size_t(n)])
                         << f.prefix << m + 1 << " shows colour " << n + 1 << " more than " << f.prefix << n + 1;
+                }
+            }
         }
     }
 }

@@ -64,6 +64,10 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new(size_t size, std::align_val_t a) { return testsupport::countingdetail::allocateAligned(size, a); }
 void* operator new[](size_t size, std::align_val_t a) { return testsupport::countingdetail::allocateAligned(size, a); }
+// The replaced new takes its memory from malloc, so free is its match; GCC
+// inlines a delete next to a new it takes for the built-in one and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
@@ -72,3 +76,4 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop

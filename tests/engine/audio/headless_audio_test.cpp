@@ -158,7 +158,11 @@ struct Riff {
         for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i)));
         return *this;
     }
-    Riff& u16(uint16_t v) { return u32(v).cut(2); }
+    Riff& u16(uint16_t v) {
+        d.push_back(uint8_t(v));
+        d.push_back(uint8_t(v >> 8));
+        return *this;
+    }
     Riff& cut(size_t n) {
         d.resize(d.size() - n);
         return *this;

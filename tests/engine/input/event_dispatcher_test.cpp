@@ -18,7 +18,7 @@ namespace {
 struct Probe {
     bool claim = true;
     bool swallow = false;
-    std::function<void()> onBegan;  // runs inside the began callback
+    std::function<void()> onBegan = {};  // runs inside the began callback
 };
 
 class Dispatch : public FurnitureTest {

@@ -51,7 +51,7 @@ inline std::vector<uint8_t> makeWav(double seconds, int rate = 22050) {
     std::vector<uint8_t> d;
     auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i))); };
     auto u16 = [&](uint16_t v) { d.push_back(uint8_t(v)); d.push_back(uint8_t(v >> 8)); };
-    auto tag = [&](const char* t) { d.insert(d.end(), t, t + 4); };
+    auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) d.push_back(uint8_t(t[i])); };
     tag("RIFF"); u32(36 + dataBytes); tag("WAVE");
     tag("fmt "); u32(16); u16(1); u16(2); u32(uint32_t(rate)); u32(uint32_t(rate) * 4); u16(4); u16(16);
     tag("data"); u32(dataBytes);
