@@ -75,12 +75,11 @@ public:
     // The frame times go to the file once the script has ended (or failed):
     // formatting and writing them per frame would be part of the frames
     // measured, and the web build would optimise that code in the middle of
-    // them. False when the file could not be written.
-    bool writeFrameTimes() {
-        if (!frameTimes_) return true;
+    // them. A failed write is told when the file is closed.
+    void writeFrameTimes() {
+        if (!frameTimes_) return;
         for (const TimedFrame& t : timed_) std::fprintf(frameTimes_, "%s %.3f\n", sceneNames_[t.scene].c_str(), t.ms);
         timed_.clear();
-        return !std::ferror(frameTimes_);
     }
 
 private:
@@ -338,7 +337,6 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     launch.dataDir = settings.dataDir;
     eng::Application* app = launchGame(launch);
     int status = 1;
-    bool frameTimesReported = false;  // the failure to write them is said once
     if (app) {
         // What the launch logged goes before the first frame, as a page's
         // first after-frame task follows main().
@@ -346,11 +344,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
         ScriptRunner runner(app, settings.outDir, frameTimes.get(), settings.paced, settings.afterFrame, sceneChanges,
                             out, err);
         status = runner.run(script.commands);
-        if (!runner.writeFrameTimes()) {
-            err << "drawing-school: cannot write the frame times to " << settings.frameTimesPath << "\n";
-            if (status == 0) status = 1;
-            frameTimesReported = true;
-        }
+        runner.writeFrameTimes();
     } else {
         err << "drawing-school: the game did not start\n";
     }
@@ -368,7 +362,7 @@ int runHeadless(const HeadlessSettings& settings, std::ostream& out, std::ostrea
     if (frameTimes) {
         std::FILE* f = frameTimes.release();
         const bool written = !std::ferror(f);
-        if ((std::fclose(f) != 0 || !written) && !frameTimesReported) {
+        if (std::fclose(f) != 0 || !written) {
             err << "drawing-school: cannot write the frame times to " << settings.frameTimesPath << "\n";
             if (status == 0) status = 1;
         }
